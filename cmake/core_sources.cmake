@@ -1,0 +1,7 @@
+# The pure core: no <windows.h>. Built natively (tests, sanitizers, fuzzing) and into the programs.
+set(TAVLO_CORE_SOURCES
+  ${CMAKE_SOURCE_DIR}/recorder/settings/settings_text.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/capture_region.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/file_naming_core.cpp
+  ${CMAKE_SOURCE_DIR}/ui/path_split.cpp
+)

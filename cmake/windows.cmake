@@ -1,0 +1,39 @@
+add_compile_options(-Wall -Wextra -Wno-cast-function-type)
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 STRSAFE_NO_DEPRECATE)
+# No MinGW runtime DLL travels with the programs.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_library(tavlo_core STATIC ${TAVLO_CORE_SOURCES})
+target_include_directories(tavlo_core PUBLIC ${CMAKE_SOURCE_DIR})
+
+# The thin window layer and the shared helpers (ANSI).
+add_library(tavlo_ui STATIC
+  ui/app.cpp ui/window.cpp ui/frame_window.cpp ui/dialog.cpp ui/controls.cpp
+  ui/message_box.cpp ui/pump_wait.cpp ui/trace.cpp ui/program_folder.cpp)
+target_link_libraries(tavlo_ui PUBLIC tavlo_core comctl32)
+
+# The recorder's subsystems, without its entry point, so that tests link the same code.
+add_library(tavlo_recorder STATIC
+  recorder/app/main_frame.cpp recorder/app/status_line.cpp
+  recorder/settings/settings_file.cpp recorder/settings/settings_window_fields.cpp
+  recorder/region/region_state.cpp recorder/region/region_services.cpp
+  recorder/engine/capture_source_config.cpp recorder/engine/file_naming.cpp
+  recorder/engine/recording_state.cpp)
+target_link_libraries(tavlo_recorder PUBLIC tavlo_ui shell32 ole32 advapi32)
+
+add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp)
+target_link_libraries(Tavlo PRIVATE tavlo_recorder)
+
+add_executable(auxrelay WIN32 relay/relay_main.cpp)
+target_compile_definitions(auxrelay PRIVATE UNICODE _UNICODE)
+target_link_options(auxrelay PRIVATE -municode)
+target_include_directories(auxrelay PRIVATE ${CMAKE_SOURCE_DIR})
+
+add_subdirectory(tests/support)
+add_subdirectory(tests/shell)
+add_subdirectory(tests/e2e)

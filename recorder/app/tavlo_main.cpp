@@ -1,0 +1,39 @@
+// Tavlo: the screen recorder.
+#include <commctrl.h>
+
+#include "protocol/names.h"
+#include "recorder/app/main_frame.h"
+#include "ui/app.h"
+#include "ui/find_window.h"
+#include "ui/message_box.h"
+#include "ui/program_folder.h"
+
+namespace {
+
+class Vendral : public Application {
+ public:
+  bool InitInstance() override {
+    if (FindWindowByTitle(proto::kTitleMainFrameW)) {
+      ShowMessage("Vendral is already running");
+      return false;
+    }
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    ComputeProgramFolder();
+    if (!frame_.CreateHidden()) return false;
+    ShowWindow(frame_.hwnd(), SW_SHOWNORMAL);
+    UpdateWindow(frame_.hwnd());
+    g_mainFrame = frame_.hwnd();
+    return true;
+  }
+
+ private:
+  MainWindow frame_;
+};
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  Vendral app;
+  return app.Run(instance);
+}

@@ -1,0 +1,16 @@
+#include "recorder/engine/recording_state.h"
+
+#include "recorder/settings/settings_text.h"
+#include "ui/path_split.h"
+#include "ui/win.h"
+
+CurrentFile g_currentFile = {};
+
+void SetCurrentFile(const char* path) {
+  CopyToField(g_currentFile.ansi, sizeof g_currentFile.ansi, path);
+  if (!MultiByteToWideChar(CP_ACP, 0, path, -1, g_currentFile.wide, 1000))
+    g_currentFile.wide[0] = L'\0';
+  g_currentFile.wide[999] = L'\0';
+  CopyToField(g_currentFile.name, sizeof g_currentFile.name,
+              NameAfterLastBackslash(g_currentFile.ansi));
+}

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Lays out a program folder: the programs and what lies beside them. Prints the folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVLO_BUILD:-$root/build}
+dest=${1:?folder}
+mkdir -p "$dest"
+cp "$build/win/Tavlo.exe" "$build/win/auxrelay.exe" "$dest/"
+echo "$dest"

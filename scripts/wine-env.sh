@@ -1,0 +1,43 @@
+# Sourced: a private 32-bit Wine prefix, a display, a virtual sound card and a persistent
+# wineserver. TAVLO_BUILD names the build folder. Sets TAVLO_ENV_CLEANUP to a function to call.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${TAVLO_BUILD:-$root/build}
+export WINEPREFIX=$build/wine
+export WINEARCH=win32
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+_tavlo_started_xvfb=""
+
+tavlo_start_display() {
+  # $1: "own" always starts a virtual display; otherwise $DISPLAY is used when set.
+  if [ "${1:-}" != own ] && [ -n "${DISPLAY:-}" ]; then return 0; fi
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  _tavlo_started_xvfb=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+}
+
+tavlo_start_sound() {
+  if ! pulseaudio --check >/dev/null 2>&1; then
+    pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+      --load="module-null-sink sink_name=nul" --load="module-native-protocol-unix" \
+      >/dev/null 2>&1 || echo "note: pulseaudio did not start; sound tests may fail" >&2
+  fi
+}
+
+tavlo_start_wine() {
+  mkdir -p "$build"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i </dev/null >/dev/null 2>&1
+  fi
+  wineserver -p
+  # Wine's service processes must not inherit our output streams, or callers wait for them.
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+tavlo_stop_env() {
+  wineserver -k >/dev/null 2>&1 || true
+  [ -n "$_tavlo_started_xvfb" ] && kill "$_tavlo_started_xvfb" 2>/dev/null || true
+}

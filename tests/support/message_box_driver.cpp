@@ -1,0 +1,50 @@
+#include "tests/support/message_box_driver.h"
+
+#include "protocol/names.h"
+#include "ui/controls.h"
+
+namespace {
+
+const int kMessageBoxTextId = 0xFFFF;
+
+BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  char title[64], cls[16];
+  if (!IsWindowVisible(window)) return TRUE;
+  if (!GetWindowTextA(window, title, sizeof title) || lstrcmpA(title, proto::kMessageBoxCaption))
+    return TRUE;
+  if (!GetClassNameA(window, cls, sizeof cls) || lstrcmpA(cls, "#32770")) return TRUE;
+  *reinterpret_cast<HWND*>(param) = window;
+  return FALSE;
+}
+
+}  // namespace
+
+bool WaitForTavloMessageBox(unsigned timeoutMs, FoundMessageBox& found) {
+  const DWORD start = GetTickCount();
+  do {
+    HWND box = nullptr;
+    EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box) {
+      found.box = box;
+      HWND text = GetDlgItem(box, kMessageBoxTextId);
+      found.text = text ? WindowText(text) : std::string();
+      return true;
+    }
+    Sleep(50);
+  } while (GetTickCount() - start < timeoutMs);
+  return false;
+}
+
+bool PressMessageBoxButton(HWND box, int buttonId) {
+  HWND button = GetDlgItem(box, buttonId);
+  if (!button) return false;
+  return PostMessageA(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button)) != 0;
+}
+
+std::string AnswerTavloMessageBox(unsigned timeoutMs, int buttonId) {
+  FoundMessageBox found;
+  if (!WaitForTavloMessageBox(timeoutMs, found)) return {};
+  PressMessageBoxButton(found.box, buttonId);
+  return found.text;
+}

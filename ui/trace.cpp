@@ -1,0 +1,25 @@
+#include "ui/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "ui/win.h"
+
+namespace {
+TraceSink& Sink() {
+  static TraceSink sink;
+  return sink;
+}
+}  // namespace
+
+void SetTraceSink(TraceSink sink) { Sink() = std::move(sink); }
+
+void Trace(const char* format, ...) {
+  char line[2048];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  OutputDebugStringA(line);
+  if (Sink()) Sink()(line);
+}
