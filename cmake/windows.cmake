@@ -3,11 +3,6 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 STRSAFE_NO_DEPRECATE)
 # No MinGW runtime DLL travels with the programs.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
 add_library(tavlo_core STATIC ${TAVLO_CORE_SOURCES})
 target_include_directories(tavlo_core PUBLIC ${CMAKE_SOURCE_DIR})
 
@@ -34,6 +29,16 @@ target_compile_definitions(auxrelay PRIVATE UNICODE _UNICODE)
 target_link_options(auxrelay PRIVATE -municode)
 target_include_directories(auxrelay PRIVATE ${CMAKE_SOURCE_DIR})
 
-add_subdirectory(tests/support)
-add_subdirectory(tests/shell)
-add_subdirectory(tests/e2e)
+if(TAVLO_WINDOWS_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  add_subdirectory(tests/support)
+  add_subdirectory(tests/shell)
+  add_subdirectory(tests/e2e)
+else()
+  # The shipped programs: PE32, GUI, importing only DLLs that Windows (and Wine) provide.
+  enable_testing()
+  add_test(NAME pe_format COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/check_pe.sh
+           $<TARGET_FILE:Tavlo> $<TARGET_FILE:auxrelay>)
+endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds both trees: build/native (pure core, tests, fuzzers) and build/win.
+# Configures and builds the trees: build/native (pure core, tests, fuzzers), build/win32, build/win64.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
@@ -9,8 +9,14 @@ if [ "$what" = all ] || [ "$what" = native ]; then
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$build/native"
 fi
-if [ "$what" = all ] || [ "$what" = win ]; then
-  [ -f "$build/win/build.ninja" ] || cmake -S "$root" -B "$build/win" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build/win"
-fi
+# win32: the shipped 32-bit programs. win64: the same sources with the Windows tests and the
+# stand-ins, run under 64-bit Wine (this machine runs no 32-bit code).
+for tree in win32 win64; do
+  if [ "$what" = all ] || [ "$what" = win ] || [ "$what" = "$tree" ]; then
+    toolchain=$root/cmake/mingw-i686.cmake
+    [ "$tree" = win64 ] && toolchain=$root/cmake/mingw-x86_64.cmake
+    [ -f "$build/$tree/build.ninja" ] || cmake -S "$root" -B "$build/$tree" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build/$tree"
+  fi
+done

@@ -5,5 +5,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
 dest=${1:?folder}
 mkdir -p "$dest"
-cp "$build/win/Tavlo.exe" "$build/win/auxrelay.exe" "$dest/"
+cp "$build/${TAVLO_TREE:-win64}/Tavlo.exe" "$build/${TAVLO_TREE:-win64}/auxrelay.exe" "$dest/"
 echo "$dest"

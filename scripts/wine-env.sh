@@ -3,7 +3,9 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
 export WINEPREFIX=$build/wine
-export WINEARCH=win32
+export WINEARCH=win64
+# 64-bit Wine: the kernel here refuses 32-bit programs, so the 32-bit loader cannot start.
+export WINE=/usr/lib/wine/wine64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 _tavlo_started_xvfb=""
@@ -30,11 +32,11 @@ tavlo_start_sound() {
 tavlo_start_wine() {
   mkdir -p "$build"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || true  # complains about the absent 32-bit half
   fi
   wineserver -p
   # Wine's service processes must not inherit our output streams, or callers wait for them.
-  wine cmd /c exit </dev/null >/dev/null 2>&1
+  "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
 tavlo_stop_env() {

@@ -6,5 +6,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#ifndef STRSAFE_NO_DEPRECATE
 #define STRSAFE_NO_DEPRECATE
+#endif
 #include <windows.h>

@@ -1,4 +1,5 @@
 // Tavlo: the screen recorder.
+#include "ui/win.h"
 #include <commctrl.h>
 
 #include "protocol/names.h"

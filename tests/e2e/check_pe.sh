@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# Each program: PE32 for Intel 80386, Windows GUI subsystem, importing only system DLLs.
+# Each shipped program: PE32 for Intel 80386, Windows GUI subsystem, importing only system DLLs
+# that Wine's 32-bit build provides (no MinGW runtime DLL has to travel with it).
 set -u
+system32=${WINE_I386_DLLS:-/usr/lib/i386-linux-gnu/wine/i386-windows}
 status=0
 for exe in "$@"; do
   header=$(i686-w64-mingw32-objdump -p "$exe")
   grep -q "file format pei-i386" <<<"$header" || { echo "$exe: not PE32 i386"; status=1; }
   grep -Eq "^Subsystem[[:space:]]+0*2[[:space:]]" <<<"$header" || { echo "$exe: not a GUI program"; status=1; }
   imports=$(grep "DLL Name:" <<<"$header" | awk '{print tolower($3)}')
+  [ -n "$imports" ] || { echo "$exe: no imports found"; status=1; }
   for dll in $imports; do
-    case "$dll" in
-      libgcc*|libstdc++*|libwinpthread*) echo "$exe: needs $dll"; status=1 ;;
-    esac
-    [ -f "${WINEPREFIX:-/nonexistent}/drive_c/windows/system32/$dll" ] || { echo "$exe: $dll is not a system DLL"; status=1; }
+    [ -f "$system32/$dll" ] || { echo "$exe: imports $dll, which is no system DLL"; status=1; }
   done
-  echo "$exe: $(tr '\n' ' ' <<<"$imports")"
+  echo "$(basename "$exe"): $(tr '\n' ' ' <<<"$imports")"
 done
-[ $status -eq 0 ] && echo "1 passed, 0 failed" || echo "0 passed, 1 failed"
 exit $status

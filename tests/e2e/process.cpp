@@ -8,7 +8,8 @@ Process::~Process() {
 
 bool Process::Start(const std::string& exe, const std::string& args) {
   std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-  STARTUPINFOA startup = {sizeof startup};
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
   std::string folder = exe.substr(0, exe.rfind('\\'));
   return CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
                         folder.c_str(), &startup, &info_) != 0;

@@ -74,11 +74,14 @@ TEST_F(SettingsFile, EmptyFolderGetsTheDefaultAndIsSavedAtOnce) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(SettingsFile, ReadOnlyFileIsNotSaved) {
+TEST_F(SettingsFile, LockedFileIsNotSaved) {
   ASSERT_TRUE(WriteTextFile(Path(), "Protocol: 2\r\n"));
-  SetFileAttributesA(Path().c_str(), FILE_ATTRIBUTE_READONLY);
+  // Another program holds the file open without sharing it.
+  HANDLE lock = CreateFileA(Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   g_settings.protocol = 0;
   SaveSettings();
+  CloseHandle(lock);
   ASSERT_EQ(messages.Texts(),
             std::vector<std::string>{"Cannot find or open file " + Path() +
                                      ". Cannot save settings"});

@@ -1,6 +1,7 @@
 // The window layer and the shared helpers against Wine's real windows and messages.
 #include <gtest/gtest.h>
 
+#include "ui/win.h"
 #include <commctrl.h>
 
 #include <thread>
@@ -26,6 +27,7 @@ TEST(MessageBoxRoutine, ShowsAnOwnerlessTopmostBoxAndReturnsTheButton) {
     std::thread answer([&] {
       if (!WaitForTavloMessageBox(10000, seen)) return;
       owner = GetWindow(seen.box, GW_OWNER);
+      Sleep(300);
       exStyle = GetWindowLongA(seen.box, GWL_EXSTYLE);
       PressMessageBoxButton(seen.box, c.press);
     });
