@@ -12,16 +12,16 @@ add_library(tavlo_ui STATIC
   ui/message_box.cpp ui/pump_wait.cpp ui/trace.cpp ui/program_folder.cpp)
 target_link_libraries(tavlo_ui PUBLIC tavlo_core comctl32)
 
-# The recorder's subsystems, without its entry point, so that tests link the same code.
-add_library(tavlo_recorder STATIC
-  recorder/app/main_frame.cpp recorder/app/status_line.cpp
-  recorder/settings/settings_file.cpp recorder/settings/settings_window_fields.cpp
-  recorder/region/region_state.cpp recorder/region/region_services.cpp
-  recorder/engine/capture_source_config.cpp recorder/engine/file_naming.cpp
-  recorder/engine/recording_state.cpp)
-target_link_libraries(tavlo_recorder PUBLIC tavlo_ui shell32 ole32 advapi32)
+# The recorder's subsystems, without its entry point, so that tests link the same code. Every
+# .cpp under recorder/ belongs here except the entry point and the pure core (built above).
+file(GLOB_RECURSE recorder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/*.cpp)
+list(REMOVE_ITEM recorder_sources ${CMAKE_SOURCE_DIR}/recorder/app/tavlo_main.cpp ${TAVLO_CORE_SOURCES})
+add_library(tavlo_recorder STATIC ${recorder_sources})
+target_link_libraries(tavlo_recorder PUBLIC tavlo_ui shell32 ole32 oleaut32 uuid strmiids advapi32
+  winmm gdi32 comdlg32)
 
-add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp)
+file(GLOB recorder_resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/resources/*.rc)
+add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp ${recorder_resources})
 target_link_libraries(Tavlo PRIVATE tavlo_recorder)
 
 add_executable(auxrelay WIN32 relay/relay_main.cpp)
@@ -36,6 +36,12 @@ if(TAVLO_WINDOWS_TESTS)
   add_subdirectory(tests/support)
   add_subdirectory(tests/shell)
   add_subdirectory(tests/e2e)
+  # Stand-ins for the outside components and the benchmarks: test build only.
+  foreach(dir peers bench)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
 else()
   # The shipped programs: PE32, GUI, importing only DLLs that Windows (and Wine) provide.
   enable_testing()
