@@ -3,5 +3,6 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/settings/settings_text.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/capture_region.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/file_naming_core.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/wm_profile_text.cpp
   ${CMAKE_SOURCE_DIR}/ui/path_split.cpp
 )
