@@ -5,4 +5,6 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/file_naming_core.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/wm_profile_text.cpp
   ${CMAKE_SOURCE_DIR}/ui/path_split.cpp
+  ${CMAKE_SOURCE_DIR}/ui/command_line.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/vidgrab_command.cpp
 )

@@ -1,0 +1,12 @@
+// Hand-off of a recording to the outside recorder vidgrab (window "RevazaDar").
+#pragma once
+
+// 1 when no vidgrab window is left; 0 (with a message) when one ignored the request to close.
+int CloseRunningVidgrab();
+// Starts "<program folder>\vidgrab.exe" with the command line for the current recording.
+// 0 (with a message) when the command line cannot be built.
+int StartVidgrab();
+// Tells vidgrab to finish the current file and close, then gives it a second.
+void StopVidgrab();
+// At shut-down: "packet ready" 100, then a second's grace.
+void EndVidgrabAtShutDown();
