@@ -7,4 +7,6 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/ui/path_split.cpp
   ${CMAKE_SOURCE_DIR}/ui/command_line.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/vidgrab_command.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
 )
