@@ -1,0 +1,70 @@
+// A bounded queue with its own thread that hands samples, new segments and end of stream to an
+// output pin's peer in order. Producers never wait on the downstream filter: a full queue
+// refuses the sample (the producer counts it as dropped) unless the producer asks to wait.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "peers/dshow_base/dshow.h"
+
+namespace dsb {
+
+class OutputPin;
+
+class DeliveryQueue {
+ public:
+  DeliveryQueue(OutputPin* pin, size_t capacity);
+  ~DeliveryQueue();
+  DeliveryQueue(const DeliveryQueue&) = delete;
+  DeliveryQueue& operator=(const DeliveryQueue&) = delete;
+
+  HRESULT Start();
+  // Discards what is queued and ends the thread.
+  void Stop();
+
+  // Queues the sample with a reference of its own. False when the queue is full or stopped.
+  bool Push(IMediaSample* sample);
+  // Waits for room; false when the queue is stopped or flushed meanwhile.
+  bool PushWait(IMediaSample* sample);
+  // Queued behind the samples already waiting.
+  void PushEndOfStream();
+  void PushNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+  // Discards what is queued and passes BeginFlush/EndFlush downstream.
+  void Flush();
+
+  // Figures, safe from any thread.
+  uint64_t Delivered() const { return delivered_; }
+  uint64_t Refused() const { return refused_; }    // Receive returned an error or S_FALSE
+  HRESULT LastError() const { return last_error_; }
+  size_t Pending();
+
+ private:
+  struct Item {
+    enum Kind { kSample, kEndOfStream, kNewSegment } kind;
+    IMediaSample* sample;
+    REFERENCE_TIME start, stop;
+    double rate;
+  };
+  void Run();
+  void Enqueue(const Item& item, std::unique_lock<std::mutex>& lock);
+  void ClearLocked();
+
+  OutputPin* pin_;
+  size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Item> items_;
+  bool running_ = false;
+  bool busy_ = false;          // the thread is delivering an item
+  unsigned flush_epoch_ = 0;   // bumped by Flush so that waiting producers give up
+  std::thread thread_;
+  std::atomic<uint64_t> delivered_{0};
+  std::atomic<uint64_t> refused_{0};
+  std::atomic<HRESULT> last_error_{S_OK};
+};
+
+}  // namespace dsb
