@@ -15,7 +15,7 @@ TraceSink& Sink() {
 void SetTraceSink(TraceSink sink) { Sink() = std::move(sink); }
 
 void Trace(const char* format, ...) {
-  char line[2048];
+  char line[8192];  // room for a whole profile text (4,800 bytes) with its heading
   va_list args;
   va_start(args, format);
   vsnprintf(line, sizeof line, format, args);

@@ -1,0 +1,139 @@
+#include "recorder/engine/graph_set.h"
+
+#include <mmsystem.h>
+
+#include <cstdio>
+
+#include "recorder/engine/asf_writer_setup.h"
+#include "recorder/engine/com_ptr.h"
+#include "recorder/settings/settings_window_fields.h"
+
+IGraphBuilder* m_pGB = nullptr;
+ICaptureGraphBuilder2* m_pCapture = nullptr;
+IMediaControl* m_pMC = nullptr;
+IMediaEventEx* m_pME = nullptr;
+IVideoWindow* pVW = nullptr;
+IBasicVideo* pBV = nullptr;
+IMediaPosition* pMP = nullptr;
+IMediaSeeking* pMS = nullptr;
+HANDLE g_graphEventHandle = nullptr;
+DWORD g_lastGraphEventTime = 0;
+
+namespace {
+
+IBaseFilter* g_roleFilters[kFilterRoleCount] = {};
+
+// Graph creation failures go to the debugger output only.
+void DebugOutput(const char* format, HRESULT hr) {
+  char line[1023];
+  snprintf(line, sizeof line, format, static_cast<unsigned>(hr));
+  OutputDebugStringA(line);
+}
+
+bool AnyGraphInterface() {
+  return m_pGB || m_pCapture || m_pMC || m_pME || pVW || pBV || pMP || pMS;
+}
+
+}  // namespace
+
+HRESULT CreateGraphSet() {
+  // Creating over a live set would leak it (and the graph with everything in it).
+  if (AnyGraphInterface()) ReleaseGraphInterfaces();
+
+  HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&m_pGB));
+  if (FAILED(hr) || !m_pGB) return E_NOINTERFACE;
+  hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC,
+                        IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&m_pCapture));
+  if (FAILED(hr) || !m_pCapture) return E_NOINTERFACE;
+  hr = m_pCapture->SetFiltergraph(m_pGB);
+  if (FAILED(hr)) return hr;
+
+  struct Query {
+    REFIID iid;
+    void** target;
+    const char* failure;
+  } const queries[] = {
+      {IID_IMediaControl, reinterpret_cast<void**>(&m_pMC),
+       "FAILED(0x%x) hr = m_pGB->QueryInterface(IID_IMediaControl, (void **)&m_pMC)\n"},
+      {IID_IMediaEventEx, reinterpret_cast<void**>(&m_pME),
+       "FAILED(0x%x) hr = m_pGB->QueryInterface(IID_IMediaEventEx, (void **)&m_pME)\n"},
+      {IID_IVideoWindow, reinterpret_cast<void**>(&pVW),
+       "FAILED(0x%x) hr = m_pGB->QueryInterface(IID_IVideoWindow, (void **)&pVW)\n"},
+      {IID_IBasicVideo, reinterpret_cast<void**>(&pBV),
+       "FAILED(0x%x) hr = m_pGB->QueryInterface(IID_IBasicVideo, (void **)&pBV)\n"},
+      {IID_IMediaPosition, reinterpret_cast<void**>(&pMP),
+       "FAILED(0x%x) hr = m_pGB->QueryInterface(IID_IMediaPosition, (void **)&pMP)\n"},
+  };
+  for (const auto& q : queries) {
+    hr = m_pGB->QueryInterface(q.iid, q.target);
+    if (FAILED(hr)) {
+      DebugOutput(q.failure, hr);
+      return hr;
+    }
+  }
+
+  hr = m_pME->SetNotifyWindow(reinterpret_cast<OAHWND>(g_settingsWindow), kGraphNotifyMessage, 0);
+  if (FAILED(hr)) return hr;
+  OAEVENT event = 0;
+  if (SUCCEEDED(m_pME->GetEventHandle(&event))) g_graphEventHandle = reinterpret_cast<HANDLE>(event);
+  m_pME->CancelDefaultHandling(EC_REPAINT);
+
+  return m_pGB->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pMS));
+}
+
+void ReleaseGraphInterfaces() {
+  if (m_pME) m_pME->SetNotifyWindow(0, 0, 0);
+  ReleaseAndClear(m_pMC);
+  ReleaseAndClear(m_pME);
+  ReleaseAndClear(m_pGB);
+  ReleaseAndClear(pVW);
+  ReleaseAndClear(pBV);
+  ReleaseAndClear(m_pCapture);
+  // These two hold the graph as well; kept, the graph would outlive every reset.
+  ReleaseAndClear(pMP);
+  ReleaseAndClear(pMS);
+  g_graphEventHandle = nullptr;
+}
+
+HRESULT RemoveAndReleaseFilters() {
+  HRESULT last = S_OK;
+  for (IBaseFilter*& filter : g_roleFilters) {
+    if (!filter) continue;
+    if (m_pGB) last = m_pGB->RemoveFilter(filter);
+    ReleaseAndClear(filter);
+  }
+  ReleaseAndClear(pVW);
+  ReleaseAndClear(pBV);
+  // The ASF writer's profile and writer object belong to the filters just released.
+  ReleaseAsfWriterObjects();
+  return last;
+}
+
+HRESULT RecreateGraphSet() {
+  ReleaseGraphInterfaces();
+  return CreateGraphSet();
+}
+
+int TakeGraphEvent() {
+  if (!m_pME) return 1;
+  long code = 0;
+  LONG_PTR param1 = 0, param2 = 0;
+  if (SUCCEEDED(m_pME->GetEvent(&code, &param1, &param2, 0))) {
+    g_lastGraphEventTime = timeGetTime();
+    m_pME->FreeEventParams(code, param1, param2);
+  }
+  return 1;
+}
+
+IBaseFilter* RoleFilter(FilterRole role) { return g_roleFilters[role]; }
+
+void StoreRoleFilter(FilterRole role, IBaseFilter* filter) {
+  IBaseFilter* old = g_roleFilters[role];
+  g_roleFilters[role] = filter;
+  if (old) old->Release();
+}
+
+void ReleaseRoleFilters() {
+  for (IBaseFilter*& filter : g_roleFilters) ReleaseAndClear(filter);
+}
