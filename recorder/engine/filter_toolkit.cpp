@@ -95,6 +95,7 @@ std::string AnsiName(const wchar_t* wide) {
 }
 
 IBaseFilter* FindFilter(REFCLSID category, const char* name) {
+  if (!name) return nullptr;
   IBaseFilter* found = nullptr;
   ForEachDevice(category, [&](IMoniker* moniker, const std::string& seen) {
     if (seen != name) return false;
@@ -105,6 +106,7 @@ IBaseFilter* FindFilter(REFCLSID category, const char* name) {
 }
 
 IBaseFilter* FindAndAddFilter(REFCLSID category, const char* name) {
+  if (!name) name = "";
   IBaseFilter* filter = FindFilter(category, name);
   if (filter)
     Trace("\r\n\r\nFOUND %s. filter=0x%llx", name, PointerBits(filter));
@@ -124,6 +126,7 @@ IBaseFilter* FindAndAddFilter(REFCLSID category, const char* name) {
 }
 
 IBaseFilter* FindFilterListing(REFCLSID category, const char* name) {
+  if (!name) name = "";
   IBaseFilter* found = nullptr;
   ForEachDevice(category, [&](IMoniker* moniker, const std::string& seen) {
     if (seen != name) {
@@ -149,6 +152,7 @@ HRESULT ListDeviceNames(REFCLSID category) {
 }
 
 IPin* GetPin(IBaseFilter* filter, PinDirection direction, const char* name) {
+  if (!name) name = "";
   Trace("\r\n\r\nGet Pin %s", name);
   if (!filter) return nullptr;
   IPin* found = nullptr;
@@ -206,7 +210,7 @@ HRESULT SurveyPins(IBaseFilter* filter) {
 }
 
 void TracePin(const char* variable, IPin* pin) {
-  Trace("\r\n%s=0x%llx", variable, PointerBits(pin));
+  Trace("\r\n%s=0x%llx", variable ? variable : "", PointerBits(pin));
 }
 
 void TraceGraphFilters(IFilterGraph* graph) {
