@@ -4,13 +4,15 @@
 
 class MainWindow : public FrameWindow {
  public:
+  // Created off screen with no size. Its creation runs the splash; the panel follows a second
+  // after the splash has ended.
   bool CreateHidden();
 
  protected:
   LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+
+ private:
+  void CreatePanel();
 };
 
 extern HWND g_mainFrame;
-
-// The one way out of the program: tells the programs beside it to close and ends the process.
-void ShutDown();

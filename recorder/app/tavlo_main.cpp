@@ -14,6 +14,7 @@ namespace {
 class Vendral : public Application {
  public:
   bool InitInstance() override {
+    // A running instance is found by its hidden frame's title; it is not activated.
     if (FindWindowByTitle(proto::kTitleMainFrameW)) {
       ShowMessage("Vendral is already running");
       return false;
@@ -21,6 +22,7 @@ class Vendral : public Application {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     ComputeProgramFolder();
+    // The frame's creation shows the splash and returns when it has ended.
     if (!frame_.CreateHidden()) return false;
     ShowWindow(frame_.hwnd(), SW_SHOWNORMAL);
     UpdateWindow(frame_.hwnd());
