@@ -62,6 +62,67 @@ const ImageSpec kImages[] = {
     {PanelImage::kExit, 112, {307, 7, 328, 28}, SkinImage::kExit},
 };
 
+const COLORREF kChannel = RGB(0x15, 0x19, 0x20);
+const COLORREF kChannelFill = RGB(0x3c, 0xb8, 0xea);
+const COLORREF kThumb = RGB(0xe9, 0xed, 0xf3);
+const COLORREF kThumbEdge = RGB(0x10, 0x13, 0x18);
+
+void Fill(HDC dc, RECT r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+// The volume slider in the skin's colours: a thin channel, lit up to the thumb, and a small
+// light thumb. The system draws nothing of its own.
+LRESULT DrawSliderPart(HWND slider, const NMCUSTOMDRAW& cd) {
+  if (cd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (cd.dwDrawStage != CDDS_ITEMPREPAINT) return CDRF_DODEFAULT;
+  RECT thumb = {};
+  SendMessageA(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  switch (cd.dwItemSpec) {
+    case TBCD_CHANNEL: {
+      RECT client = {};
+      GetClientRect(slider, &client);
+      Fill(cd.hdc, client, kTray);
+      const int mid = (client.top + client.bottom) / 2;
+      RECT channel = {cd.rc.left, mid - 1, cd.rc.right, mid + 2};
+      Fill(cd.hdc, channel, kChannel);
+      RECT lit = channel;
+      lit.right = (thumb.left + thumb.right) / 2;
+      Fill(cd.hdc, lit, kChannelFill);
+      return CDRF_SKIPDEFAULT;
+    }
+    case TBCD_THUMB: {
+      // A thumb the height of the slider, whatever length the system gives it.
+      RECT client = {};
+      GetClientRect(slider, &client);
+      const int cx = (thumb.left + thumb.right) / 2;
+      thumb = {cx - 3, client.top, cx + 4, client.bottom};
+      HBRUSH face = CreateSolidBrush(kThumb);
+      HPEN edge = CreatePen(PS_SOLID, 1, kThumbEdge);
+      HGDIOBJ oldBrush = SelectObject(cd.hdc, face);
+      HGDIOBJ oldPen = SelectObject(cd.hdc, edge);
+      RoundRect(cd.hdc, thumb.left, thumb.top, thumb.right, thumb.bottom, 3, 3);
+      SelectObject(cd.hdc, oldBrush);
+      SelectObject(cd.hdc, oldPen);
+      DeleteObject(face);
+      DeleteObject(edge);
+      return CDRF_SKIPDEFAULT;
+    }
+    default:  // no tick marks
+      return CDRF_SKIPDEFAULT;
+  }
+}
+
+// The slider keeps the keyboard focus but draws no dotted focus rectangle on the skin: it is not
+// told that it has the focus (keys still reach it).
+LRESULT CALLBACK SliderWithoutFocusMark(HWND w, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
+                                        DWORD_PTR) {
+  if (msg == WM_SETFOCUS) return 0;
+  return DefSubclassProc(w, msg, wp, lp);
+}
+
 bool IsVersion60() {
   OSVERSIONINFOA v = {};
   v.dwOSVersionInfoSize = sizeof v;
@@ -156,7 +217,10 @@ void MainDlg::CreateStatusAndSlider() {
                             WS_CHILD | WS_VISIBLE | TBS_HORZ | TBS_NOTICKS | TBS_TOOLTIPS, 232,
                             121, 326 - 232, 130 - 121, hwnd(),
                             reinterpret_cast<HMENU>(INT_PTR(kSliderId)), AppInstance(), nullptr);
-  if (slider_) SliderSetRange(slider_, 0, 100);
+  if (slider_) {
+    SliderSetRange(slider_, 0, 100);
+    SetWindowSubclass(slider_, SliderWithoutFocusMark, 1, 0);
+  }
   lcdBrush_ = CreateSolidBrush(kLcd);
   trayBrush_ = CreateSolidBrush(kTray);
 }
@@ -253,6 +317,14 @@ bool MainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
       SetBkColor(reinterpret_cast<HDC>(wp), kTray);
       result = reinterpret_cast<INT_PTR>(trayBrush_);
       return true;
+    case WM_NOTIFY: {
+      const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+      if (!slider_ || hdr->hwndFrom != slider_ || hdr->code != UINT(NM_CUSTOMDRAW)) break;
+      SetWindowLongPtrA(hwnd(), DWLP_MSGRESULT,
+                        DrawSliderPart(slider_, *reinterpret_cast<const NMCUSTOMDRAW*>(lp)));
+      result = TRUE;
+      return true;
+    }
     case WM_PARENTNOTIFY:
       // A control added later (the recording info box) goes above the background too.
       if (LOWORD(wp) == WM_CREATE) BackgroundToBottom();

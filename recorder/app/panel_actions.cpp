@@ -31,4 +31,3 @@ bool UadInUse() { return false; }
 void StartUpdateCheck() {}
 void CreateHiddenSettingsWindow(HWND) {}
 
-void StopAndReleaseGraphSetAtExit() {}

@@ -33,7 +33,3 @@ void StartLevelMeterAtStartUp();
 bool UadInUse();  // the Zozedavir Izevi Dazova is in use for the coming or running recording
 void StartUpdateCheck();
 void CreateHiddenSettingsWindow(HWND panel);
-
-// Shut-down: stop the graph when its media control exists, then remove and release every filter
-// and interface of the graph set without creating it again.
-void StopAndReleaseGraphSetAtExit();

@@ -4,10 +4,11 @@
 
 #include "protocol/names.h"
 #include "recorder/app/panel_actions.h"
+#include "recorder/engine/external_recorder.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/region/region_services.h"
 #include "ui/find_window.h"
 #include "ui/message_box.h"
-#include "ui/pump_wait.h"
 #include "ui/win.h"
 
 namespace {
@@ -33,15 +34,12 @@ void ShutDownRoutine() {
   PostCloseTo(proto::kTitleRecordStop);
   CloseRegionFrame();  // commits the marker rectangle when the frame is open
   if (KeepRecording()) return;
-  if (HWND vidgrab = FindWindowByTitle(proto::kTitleVidgrab)) {
-    // Finish and close. A vidgrab that does not answer must not keep the recorder from ending.
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(vidgrab, RegisterWindowMessageA(proto::kMsgPacketReady),
-                        proto::kVidgrabFinish, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-    PumpWait(1000);
-  }
+  EndVidgrabAtShutDown();  // "packet ready" 100 to vidgrab, then a second's grace
   PostCloseTo(proto::kTitleMeter);
-  StopAndReleaseGraphSetAtExit();
+  if (m_pMC) m_pMC->Stop();
+  // Every filter and interface of the graph set is released; nothing is created again.
+  RemoveAndReleaseFilters();
+  ReleaseGraphInterfaces();
   CoUninitialize();
   PostCloseTo(proto::kTitleRelay);
   ExitProcess(0);
