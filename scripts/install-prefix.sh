@@ -1,4 +1,41 @@
 #!/usr/bin/env bash
-# Registers the stand-ins for the outside components in the Wine prefix (none built yet).
+# Registers the stand-ins for the outside components in the Wine prefix. Builds nothing; run
+# after scripts/wine-env.sh has started the prefix (./test and ./run do). Idempotent, and
+# quick when nothing changed: what was registered is remembered inside the prefix.
 set -euo pipefail
-exit 0
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVLO_BUILD:-$root/build}
+: "${WINEPREFIX:?source scripts/wine-env.sh and start Wine first}"
+wine=${WINE:-/usr/lib/wine/wine64}
+peers=$build/win64/peers
+stamp=$WINEPREFIX/tavlo-peers.stamp
+
+# Wine sees the Unix root as drive Z:.
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# One line per installed file: path, size and modification time.
+describe() { stat -c '%n %s %Y' "$@"; }
+
+# COM stand-ins: every DLL made with dsb_add_filter_dll lands in peers/com and registers
+# itself (class keys and filter-mapper entries) through regsvr32.
+shopt -s nullglob
+com_dlls=("$peers"/com/*.dll)
+shopt -u nullglob
+
+state=""
+[ ${#com_dlls[@]} -gt 0 ] && state=$(describe "${com_dlls[@]}")
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ]; then
+  exit 0
+fi
+
+for dll in "${com_dlls[@]}"; do
+  if ! "$wine" regsvr32 /s "$(winpath "$dll")" </dev/null >/dev/null 2>&1; then
+    echo "install-prefix: regsvr32 failed for $dll" >&2
+    rm -f "$stamp"
+    exit 1
+  fi
+done
+
+# Further stand-ins that install differently (for example a DLL override) go here.
+
+printf '%s' "$state" >"$stamp"

@@ -1,5 +1,7 @@
 #include "peers/dshow_base/delivery_queue.h"
 
+#include <chrono>
+
 #include "peers/dshow_base/pin.h"
 
 namespace dsb {
@@ -92,6 +94,21 @@ void DeliveryQueue::Flush() {
     ClearLocked();
   }
   pin_->DeliverEndFlush();
+}
+
+size_t DeliveryQueue::Drain(DWORD timeout_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  size_t discarded = 0;
+  if (!changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                         [&] { return items_.empty() && !busy_; })) {
+    for (const Item& item : items_)
+      if (item.kind == Item::kSample) ++discarded;
+    ClearLocked();
+    ++flush_epoch_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !busy_; });
+  }
+  return discarded;
 }
 
 size_t DeliveryQueue::Pending() {

@@ -35,6 +35,9 @@ class DeliveryQueue {
   void PushNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
   // Discards what is queued and passes BeginFlush/EndFlush downstream.
   void Flush();
+  // Waits up to timeout_ms for everything queued to be delivered, then discards the rest;
+  // returns with no delivery in progress. Returns the number of samples discarded.
+  size_t Drain(DWORD timeout_ms);
 
   // Figures, safe from any thread.
   uint64_t Delivered() const { return delivered_; }

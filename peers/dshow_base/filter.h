@@ -54,6 +54,8 @@ class Filter : public IBaseFilter {
   // Sends an event to the graph (EC_COMPLETE, EC_ERRORABORT, ...). S_FALSE outside a graph.
   HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
   const CLSID& ClassId() const { return clsid_; }
+  // The graph the filter joined (not AddRef'd), or nullptr.
+  IFilterGraph* Graph() const { return graph_; }
 
  protected:
   // Extra interfaces of a derived filter: set *out (AddRef'd) and return S_OK.

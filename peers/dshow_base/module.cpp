@@ -33,7 +33,10 @@ void DebugLog(const wchar_t* format, ...) {
   if (n < 0) n = 1021;  // truncated: still end the line
   line[n] = L'\n';
   line[n + 1] = 0;
-  OutputDebugStringW(line);
+  // The narrow call: Wine's debugger channel (WINEDEBUG=+debugstr) shows only that one.
+  char narrow[3 * 1024];
+  if (WideCharToMultiByte(CP_UTF8, 0, line, -1, narrow, sizeof narrow, nullptr, nullptr) > 0)
+    OutputDebugStringA(narrow);
 }
 
 }  // namespace dsb
