@@ -34,7 +34,10 @@ tavlo_start_wine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || true  # complains about the absent 32-bit half
   fi
-  wineserver -p
+  # wineboot leaves a server behind that ends a few seconds after its last client: let it end,
+  # then start one that stays for the whole run.
+  wineserver -w 2>/dev/null || true
+  wineserver -p 2>/dev/null || true
   # Wine's service processes must not inherit our output streams, or callers wait for them.
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
