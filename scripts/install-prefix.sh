@@ -13,6 +13,12 @@ stamp=$WINEPREFIX/tavlo-peers.stamp
 # Wine sees the Unix root as drive Z:.
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
+# No window manager runs on the virtual display: without this, Wine waits two seconds for one
+# each time an activated window is hidden or destroyed.
+if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
+  "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+fi
+
 # One line per installed file: path, size and modification time.
 describe() { stat -c '%n %s %Y' "$@"; }
 
