@@ -9,4 +9,6 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/vidgrab_command.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
+  ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
+  ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
 )

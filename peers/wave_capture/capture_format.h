@@ -1,0 +1,76 @@
+// What the wave capture device decides without Windows: which PCM formats it takes, how its
+// buffers are sized from a suggestion, and how captured buffers are timed by their arrival.
+// Pure: no <windows.h>.
+#pragma once
+#include <cstdint>
+
+namespace wavecap {
+
+// The fields of a WAVEFORMATEX that describe PCM.
+struct PcmFormat {
+  uint16_t tag = 1;
+  uint16_t channels = 2;
+  uint32_t rate = 44100;
+  uint32_t avg_bytes = 176400;
+  uint16_t block_align = 4;
+  uint16_t bits = 16;
+};
+
+constexpr uint16_t kTagPcm = 1;
+constexpr uint32_t kMinRate = 8000;
+constexpr uint32_t kMaxRate = 48000;
+
+// A consistent PCM format: channels, bits and rate in range, block align and average bytes
+// per second derived from them.
+PcmFormat MakePcm(uint16_t channels, uint32_t rate, uint16_t bits);
+
+enum class PcmCheck { kOk, kNotPcm, kChannels, kBits, kRate, kBlockAlign, kAvgBytes };
+// The first thing wrong with f, or kOk. 1 or 2 channels, 8 or 16 bits, kMinRate..kMaxRate,
+// block align = channels * bits / 8, average bytes = rate * block align.
+PcmCheck CheckPcm(const PcmFormat& f);
+const char* Describe(PcmCheck check);
+
+// Allocator properties; -1 in a suggestion leaves the value to the filter.
+struct Buffers {
+  int32_t count = -1, size = -1, align = -1, prefix = -1;
+};
+
+// A suggestion the filter can honour: each field -1 or sensible (count 1..256, size up to
+// 8 MB, align a power of two up to 4096, prefix 0..4096).
+bool SuggestionValid(const Buffers& suggested);
+
+// The allocator properties for format f: the suggestion where it gives a value; otherwise
+// 8 buffers of about 100 ms, the downstream pin's alignment and prefix. Sizes are whole
+// blocks (at least one).
+Buffers PlanBuffers(const Buffers& suggested, const PcmFormat& f, const Buffers& downstream);
+
+// How many device buffers of size bytes cover at least a second of audio (4..64).
+int DeviceBufferCount(int32_t size, const PcmFormat& f);
+
+// Duration in 100-ns units of bytes of audio.
+int64_t Duration(uint64_t bytes, const PcmFormat& f);
+
+// Times captured buffers by when they arrive. A buffer of duration d that arrives at stream
+// time t began at t - d. Buffers follow one another without gaps while their arrival stays
+// within the tolerance of that; a later arrival (audio lost, or the device fell behind)
+// starts the timeline again at its own time, flagged as a discontinuity. Times never go
+// backwards.
+class ArrivalTimeline {
+ public:
+  explicit ArrivalTimeline(int64_t tolerance) : tolerance_(tolerance) {}
+  struct Span {
+    int64_t start, stop;
+    bool discontinuity;
+  };
+  Span Next(int64_t arrival, int64_t duration);
+  // The next buffer starts the timeline again (after a pause or a buffer not delivered).
+  void Restart() { restart_ = true; }
+
+ private:
+  int64_t tolerance_;
+  bool started_ = false;
+  bool restart_ = false;
+  int64_t next_ = 0;
+};
+
+}  // namespace wavecap

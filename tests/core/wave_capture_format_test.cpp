@@ -1,0 +1,117 @@
+#include "peers/wave_capture/capture_format.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wavecap::Buffers;
+using wavecap::PcmCheck;
+using wavecap::PcmFormat;
+
+TEST(WaveCaptureFormat, ConsistentPcmIsTakenAndEveryInconsistencyNamed) {
+  struct Case {
+    const char* what;
+    PcmFormat f;
+    PcmCheck want;
+  };
+  PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
+  EXPECT_EQ(4, cd.block_align);
+  EXPECT_EQ(176400u, cd.avg_bytes);
+  auto with = [&](auto change) {
+    PcmFormat f = cd;
+    change(f);
+    return f;
+  };
+  const Case cases[] = {
+      {"44.1 kHz stereo", cd, PcmCheck::kOk},
+      {"8 kHz mono 8-bit", wavecap::MakePcm(1, 8000, 8), PcmCheck::kOk},
+      {"48 kHz", wavecap::MakePcm(2, 48000, 16), PcmCheck::kOk},
+      // The request of the audio source setup: 128 bits, align 32, 1411200 bytes/s.
+      {"128-bit request", with([](PcmFormat& f) { f.avg_bytes = 1411200; f.block_align = 32; f.bits = 128; }),
+       PcmCheck::kBits},
+      {"align 32 only", with([](PcmFormat& f) { f.block_align = 32; }), PcmCheck::kBlockAlign},
+      {"avg bytes off", with([](PcmFormat& f) { f.avg_bytes = 1411200; }), PcmCheck::kAvgBytes},
+      {"float tag", with([](PcmFormat& f) { f.tag = 3; }), PcmCheck::kNotPcm},
+      {"no channels", with([](PcmFormat& f) { f.channels = 0; }), PcmCheck::kChannels},
+      {"6 channels", wavecap::MakePcm(6, 44100, 16), PcmCheck::kChannels},
+      {"24-bit", wavecap::MakePcm(2, 44100, 24), PcmCheck::kBits},
+      {"96 kHz", wavecap::MakePcm(2, 96000, 16), PcmCheck::kRate},
+      {"0 Hz", wavecap::MakePcm(2, 0, 16), PcmCheck::kRate},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.want, wavecap::CheckPcm(c.f)) << c.what;
+  EXPECT_STRNE("", wavecap::Describe(PcmCheck::kAvgBytes));
+}
+
+TEST(WaveCaptureFormat, SuggestionsAreHonouredAndMinusOneIsTheFiltersChoice) {
+  const PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
+  const Buffers none;  // downstream states nothing
+  struct Case {
+    const char* what;
+    Buffers suggested, downstream, want;
+  };
+  const Case cases[] = {
+      {"all filter's choice", {-1, -1, -1, -1}, none, {8, 17640, 1, 0}},
+      {"recording graph's size only", {-1, 37500, -1, -1}, none, {8, 37500, 1, 0}},
+      {"source setup's request", {6, 70560, 32, 0}, none, {6, 70560, 32, 0}},
+      {"size rounded down to whole blocks", {2, 1001, -1, -1}, none, {2, 1000, 1, 0}},
+      {"size below one block", {2, 3, -1, -1}, none, {2, 4, 1, 0}},
+      {"downstream's alignment and prefix kept", {-1, -1, -1, -1}, {1, 0, 16, 8}, {8, 17640, 16, 8}},
+      {"downstream's larger buffers kept", {-1, -1, -1, -1}, {12, 40000, 1, 0}, {12, 40000, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(wavecap::SuggestionValid(c.suggested)) << c.what;
+    Buffers b = wavecap::PlanBuffers(c.suggested, cd, c.downstream);
+    EXPECT_EQ(c.want.count, b.count) << c.what;
+    EXPECT_EQ(c.want.size, b.size) << c.what;
+    EXPECT_EQ(c.want.align, b.align) << c.what;
+    EXPECT_EQ(c.want.prefix, b.prefix) << c.what;
+  }
+}
+
+TEST(WaveCaptureFormat, UnusableSuggestionsAreRefused) {
+  const Buffers bad[] = {{0, -1, -1, -1}, {-2, -1, -1, -1}, {-1, 0, -1, -1},
+                         {-1, 9 * 1024 * 1024, -1, -1}, {-1, -1, 3, -1}, {-1, -1, 0, -1},
+                         {-1, -1, -1, -5}};
+  for (const Buffers& b : bad)
+    EXPECT_FALSE(wavecap::SuggestionValid(b)) << b.count << " " << b.size << " " << b.align << " " << b.prefix;
+}
+
+TEST(WaveCaptureFormat, DeviceBuffersCoverASecond) {
+  const PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
+  EXPECT_EQ(10, wavecap::DeviceBufferCount(17640, cd));
+  EXPECT_EQ(5, wavecap::DeviceBufferCount(37500, cd));
+  EXPECT_EQ(4, wavecap::DeviceBufferCount(176400 * 3, cd));
+  EXPECT_EQ(64, wavecap::DeviceBufferCount(4, cd));
+  EXPECT_EQ(10000000, wavecap::Duration(176400, cd));
+  EXPECT_EQ(2125850, wavecap::Duration(37500, cd));
+}
+
+TEST(WaveCaptureFormat, BuffersAreTimedByArrivalAndLaidEndToEnd) {
+  const int64_t ms = 10000;
+  wavecap::ArrivalTimeline t(200 * ms);
+  // The device starts late (1.2 s), then delivers 100 ms buffers with jitter.
+  auto a = t.Next(1300 * ms, 100 * ms);
+  EXPECT_EQ(1200 * ms, a.start);
+  EXPECT_EQ(1300 * ms, a.stop);
+  EXPECT_TRUE(a.discontinuity);
+  auto b = t.Next(1430 * ms, 100 * ms);  // late by 30 ms: still end to end
+  EXPECT_EQ(1300 * ms, b.start);
+  EXPECT_FALSE(b.discontinuity);
+  auto c = t.Next(1450 * ms, 100 * ms);  // early: never overlaps the previous one
+  EXPECT_EQ(1400 * ms, c.start);
+  EXPECT_EQ(1500 * ms, c.stop);
+  // Audio lost: the next buffer arrives a second later and restarts at its own time.
+  auto d = t.Next(2600 * ms, 100 * ms);
+  EXPECT_EQ(2500 * ms, d.start);
+  EXPECT_TRUE(d.discontinuity);
+  // A restart never goes back in time.
+  t.Restart();
+  auto e = t.Next(2550 * ms, 100 * ms);
+  EXPECT_EQ(2600 * ms, e.start);
+  EXPECT_TRUE(e.discontinuity);
+  // Arrival before a whole buffer could have been recorded starts at 0.
+  wavecap::ArrivalTimeline early(200 * ms);
+  EXPECT_EQ(0, early.Next(50 * ms, 100 * ms).start);
+}
+
+}  // namespace
