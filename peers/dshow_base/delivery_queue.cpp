@@ -15,6 +15,7 @@ HRESULT DeliveryQueue::Start() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (running_) return S_OK;
   running_ = true;
+  accepting_ = true;
   delivered_ = 0;
   refused_ = 0;
   last_error_ = S_OK;
@@ -51,9 +52,16 @@ void DeliveryQueue::Enqueue(const Item& item, std::unique_lock<std::mutex>&) {
   changed_.notify_all();
 }
 
+void DeliveryQueue::SetAccepting(bool accepting) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  accepting_ = accepting;
+  if (!accepting) ++flush_epoch_;  // producers waiting for room give up
+  changed_.notify_all();
+}
+
 bool DeliveryQueue::Push(IMediaSample* sample) {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!running_ || items_.size() >= capacity_) return false;
+  if (!running_ || !accepting_ || items_.size() >= capacity_) return false;
   Enqueue({Item::kSample, sample, 0, 0, 0.0}, lock);
   return true;
 }
@@ -64,7 +72,7 @@ bool DeliveryQueue::PushWait(IMediaSample* sample) {
   changed_.wait(lock, [&] {
     return !running_ || epoch != flush_epoch_ || items_.size() < capacity_;
   });
-  if (!running_ || epoch != flush_epoch_) return false;
+  if (!running_ || !accepting_ || epoch != flush_epoch_) return false;
   Enqueue({Item::kSample, sample, 0, 0, 0.0}, lock);
   return true;
 }

@@ -26,7 +26,10 @@ class DeliveryQueue {
   // Discards what is queued and ends the thread.
   void Stop();
 
-  // Queues the sample with a reference of its own. False when the queue is full or stopped.
+  // While not accepting, Push and PushWait refuse samples (Start accepts again).
+  void SetAccepting(bool accepting);
+  // Queues the sample with a reference of its own. False when the queue is full, stopped or
+  // not accepting.
   bool Push(IMediaSample* sample);
   // Waits for room; false when the queue is stopped or flushed meanwhile.
   bool PushWait(IMediaSample* sample);
@@ -62,6 +65,7 @@ class DeliveryQueue {
   std::condition_variable changed_;
   std::deque<Item> items_;
   bool running_ = false;
+  bool accepting_ = true;
   bool busy_ = false;          // the thread is delivering an item
   unsigned flush_epoch_ = 0;   // bumped by Flush so that waiting producers give up
   std::thread thread_;

@@ -98,6 +98,9 @@ STDMETHODIMP Filter::Pause() {
   } else if (state_ == State_Running) {
     state_ = State_Paused;
     OnPause();
+    // Graphs pause every filter before stopping any; pins finish what is in flight now.
+    for (int i = 0; i < PinCount(); ++i)
+      if (Pin* pin = PinAt(i)) pin->Pausing();
   }
   return IsLive() ? VFW_S_CANT_CUE : S_OK;
 }
@@ -117,6 +120,8 @@ STDMETHODIMP Filter::Run(REFERENCE_TIME start) {
     run_counter_ = counter.QuadPart;
   }
   state_ = State_Running;
+  for (int i = 0; i < PinCount(); ++i)
+    if (Pin* pin = PinAt(i)) pin->Running();
   HRESULT hr = OnRun(start);
   if (FAILED(hr)) {
     state_ = State_Paused;

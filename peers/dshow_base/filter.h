@@ -67,7 +67,8 @@ class Filter : public IBaseFilter {
   virtual HRESULT OnStreamStart() { return S_OK; }
   // any -> stopped, after every pin's Inactive.
   virtual void OnStreamStop() {}
-  // paused -> running (state already Running), and running -> paused.
+  // paused -> running (state already Running, after each pin's Running()), and
+  // running -> paused (before each pin's Pausing()).
   virtual HRESULT OnRun(REFERENCE_TIME /*start*/) { return S_OK; }
   virtual void OnPause() {}
 

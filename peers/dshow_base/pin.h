@@ -45,6 +45,10 @@ class Pin : public IPin {
   // Stream start and stop (called by the filter under its lock).
   virtual HRESULT Active() { return S_OK; }
   virtual HRESULT Inactive() { return S_OK; }
+  // paused -> running, and running -> paused (under the filter lock). A pin that delivers
+  // from a thread of its own returns from Pausing with nothing in flight downstream.
+  virtual void Running() {}
+  virtual void Pausing() {}
 
   Filter* Owner() const { return filter_; }
   const std::wstring& Name() const { return name_; }

@@ -22,6 +22,7 @@ HRESULT SourcePin::Active() {
   if (!stop_event_) return E_OUTOFMEMORY;
   HRESULT hr = OutputPin::Active();
   if (FAILED(hr)) return hr;
+  discarded_by_pause_ = 0;
   hr = queue_.Start();
   if (FAILED(hr)) return hr;
   ResetEvent(stop_event_);
@@ -41,6 +42,13 @@ HRESULT SourcePin::Inactive() {
   queue_.Stop();
   return S_OK;
 }
+
+void SourcePin::Pausing() {
+  queue_.SetAccepting(false);
+  discarded_by_pause_ += queue_.Drain(kPauseDrainMs);
+}
+
+void SourcePin::Running() { queue_.SetAccepting(true); }
 
 void SourcePin::ThreadMain() {
   HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);

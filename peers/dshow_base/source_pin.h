@@ -1,6 +1,8 @@
 // An output pin that produces on a thread of its own while the filter streams, and hands its
 // samples to a DeliveryQueue. Derived pins implement Produce().
 #pragma once
+#include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include "peers/dshow_base/delivery_queue.h"
@@ -18,6 +20,12 @@ class SourcePin : public OutputPin {
   // Signal the producer, decommit (releasing a producer blocked on a buffer), join, stop the
   // queue (-> stopped).
   HRESULT Inactive() override;
+  // running -> paused: refuses new samples, delivers what is queued (waiting up to
+  // kPauseDrainMs, then discarding the rest) and returns with no delivery in progress.
+  // Wine's AVI Mux does not guard Receive against its own Stop, which follows the pause.
+  void Pausing() override;
+  void Running() override;
+  static constexpr DWORD kPauseDrainMs = 2000;
 
  protected:
   // Called repeatedly on the producer thread. S_OK: call again. S_FALSE: the stream ended
@@ -32,11 +40,14 @@ class SourcePin : public OutputPin {
   // Waits up to ms; true when the thread is to end.
   bool WaitForStop(DWORD ms) const { return WaitForSingleObject(stop_event_, ms) == WAIT_OBJECT_0; }
   DeliveryQueue& Queue() { return queue_; }
+  // Samples discarded by pausing (producers may add them to their dropped count).
+  uint64_t DiscardedByPause() const { return discarded_by_pause_; }
 
  private:
   void ThreadMain();
 
   DeliveryQueue queue_;
+  std::atomic<uint64_t> discarded_by_pause_{0};
   HANDLE stop_event_;
   std::thread thread_;
 };

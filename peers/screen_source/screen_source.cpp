@@ -19,7 +19,6 @@ constexpr HRESULT kPropIdUnsupported = static_cast<HRESULT>(0x80070490L);
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr long kBuffers = 4;       // one being filled, the rest queued or downstream
 constexpr size_t kQueueDepth = 3;  // frames waiting for delivery before new ones are dropped
-constexpr DWORD kDrainMs = 2000;   // pausing waits this long for queued frames to be delivered
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
@@ -151,11 +150,8 @@ HRESULT CapturePin::Active() {
 
 void CapturePin::PauseRunning() {
   if (run_event_) ResetEvent(run_event_);
-  // The graph pauses every filter before stopping any, and Wine's AVI Mux does not guard a
-  // Receive against its own Stop: once paused, nothing of ours may still be on its way
-  // downstream. Let a frame being captured reach the queue, then deliver what is queued.
+  // A frame being captured reaches the queue before the pin drains it (SourcePin::Pausing).
   { std::lock_guard<std::mutex> wait_for_frame(producing_); }
-  dropped_ += static_cast<long>(Queue().Drain(kDrainMs));
 }
 
 void CapturePin::ResumeRunning() {
@@ -170,8 +166,13 @@ void CapturePin::StopStream() {
                 stream_config_.left, stream_config_.top, stream_config_.right,
                 stream_config_.bottom, stream_config_.frame_rate, bits_per_pixel_,
                 static_cast<unsigned long>(Queue().Delivered()),
-                static_cast<long>(dropped_ + static_cast<long>(Queue().Refused())),
+                TotalDropped(),
                 static_cast<unsigned long>(Queue().Refused()));
+}
+
+long CapturePin::TotalDropped() {
+  // Frames refused downstream or discarded by a pause are lost as well.
+  return dropped_ + static_cast<long>(Queue().Refused() + DiscardedByPause());
 }
 
 REFERENCE_TIME CapturePin::SlotStart(int64_t frame) const {
@@ -383,8 +384,7 @@ STDMETHODIMP CapturePin::SetMaxStreamOffset(REFERENCE_TIME offset) {
 
 STDMETHODIMP CapturePin::GetNumDropped(long* dropped) {
   if (!dropped) return E_POINTER;
-  // Frames the downstream filter refused are lost as well.
-  *dropped = dropped_ + static_cast<long>(Queue().Refused());
+  *dropped = TotalDropped();
   return S_OK;
 }
 

@@ -80,6 +80,7 @@ class CapturePin : public dsb::SourcePin,
   // The types offered for config: 0 RGB24, 1 RGB32 (a format set with SetFormat first).
   HRESULT MakeType(const CaptureConfig& config, int index, AM_MEDIA_TYPE* mt) const;
   void StartStream(const CaptureConfig& config);
+  long TotalDropped();
   REFERENCE_TIME SlotStart(int64_t frame) const;
   bool WaitForRunning();
   // Captures and queues the frame of slot next_frame_ (or counts it dropped).
