@@ -1,0 +1,49 @@
+// Fixed tables of MPEG-2 video (ISO/IEC 13818-2) that the intra-picture encoder needs: the
+// zigzag scan, the variable-length codes of the DC sizes and of the DCT coefficients
+// (run/level pairs, table B-14), the frame-rate codes. Pure core.
+#pragma once
+#include <cstdint>
+
+namespace mpeg {
+
+struct VlcCode {
+  uint32_t bits;
+  int length;  // 0: no code
+};
+
+// Scan position -> raster position (row * 8 + column) of the default zigzag scan.
+const uint8_t* ZigzagScan();
+
+// dct_dc_size_luminance / dct_dc_size_chrominance for sizes 0 to 11.
+VlcCode DcSizeCode(bool chroma, int size);
+
+// The code of table B-14 for an AC coefficient run/level (level > 0, without the sign bit),
+// or a zero length when the pair has no code and is written with the escape.
+VlcCode AcCode(int run, int level);
+// End of block in table B-14 ("10"), the escape prefix ("0000 01").
+constexpr VlcCode kEndOfBlock = {0x2, 2};
+constexpr VlcCode kEscape = {0x1, 6};
+
+// One entry of table B-14, for tests that check every code.
+struct AcEntry {
+  int run;
+  int level;
+  VlcCode code;
+};
+const AcEntry* AcTable(int* count);
+
+// Frame rate as the sequence header and its extension carry it:
+// frame_rate_code (1..8) times (n + 1) / (d + 1).
+struct FrameRateCode {
+  int code = 5;
+  int ext_n = 0;
+  int ext_d = 0;
+  // The resulting rate as a fraction.
+  uint32_t num = 30;
+  uint32_t den = 1;
+};
+// The codable rate nearest to 10^7 / frame_time_100ns frames per second (30 when the time is
+// not positive). Standard rates come out exactly; 5, 10, 15 and 20 use the extension.
+FrameRateCode ChooseFrameRate(int64_t frame_time_100ns);
+
+}  // namespace mpeg
