@@ -123,6 +123,12 @@ LRESULT CALLBACK SliderWithoutFocusMark(HWND w, UINT msg, WPARAM wp, LPARAM lp, 
   return DefSubclassProc(w, msg, wp, lp);
 }
 
+// Minimised as from its taskbar button, so that the windows it owns hide with it and come back
+// when it is restored.
+void MinimizeFrame() {
+  if (g_mainFrame) SendMessageA(g_mainFrame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
 bool IsVersion60() {
   OSVERSIONINFOA v = {};
   v.dwOSVersionInfoSize = sizeof v;
@@ -298,7 +304,7 @@ bool MainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
       return true;
     case WM_COMMAND:
       if (LOWORD(wp) == kMinimizeCommand) {
-        if (g_mainFrame) ShowWindow(g_mainFrame, SW_MINIMIZE);
+        MinimizeFrame();
         return true;
       }
       if (LOWORD(wp) == kExitCommand) {
@@ -325,6 +331,11 @@ bool MainDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
       result = TRUE;
       return true;
     }
+    case WM_SHOWWINDOW:
+      // Hidden or shown with the main frame: the markers on the panel go and come with it.
+      if (lp == SW_PARENTCLOSING || lp == SW_PARENTOPENING)
+        ShowOwnedPopups(hwnd(), lp == SW_PARENTOPENING);
+      break;
     case WM_PARENTNOTIFY:
       // A control added later (the recording info box) goes above the background too.
       if (LOWORD(wp) == WM_CREATE) BackgroundToBottom();
@@ -485,7 +496,7 @@ void MainDlg::Release(int x, int y) {
       break;
     case PanelArea::kMinimize:
       SetImageOf(PanelImage::kMinimize, SkinImage::kMinimize);
-      if (g_mainFrame) ShowWindow(g_mainFrame, SW_MINIMIZE);
+      MinimizeFrame();
       break;
     case PanelArea::kExit:
       ShutDownRoutine();

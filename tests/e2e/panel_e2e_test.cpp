@@ -178,7 +178,7 @@ TEST(TavloPanel, StartsWithSplashShowsPanelAndMarkersCommitsADragEndsOnEsc) {
   EXPECT_EQ(tavlo.Wait(10000), 0u);
 }
 
-TEST(TavloPanel, ClickOnTheSplashThenExitButton) {
+TEST(TavloPanel, ClickOnTheSplashMinimizeRestoreThenExitButton) {
   StoreRegion(0, 0, 640, 480);
   ProgramFolder program;
   Process tavlo;
@@ -190,6 +190,21 @@ TEST(TavloPanel, ClickOnTheSplashThenExitButton) {
   HWND panel = WaitForWindow(proto::kTitlePanel, 10000);
   ASSERT_NE(panel, nullptr);
   EXPECT_LT(GetTickCount() - clicked, 3000u);
+
+  // Minimize hides the panel with the main frame; restoring the frame brings it back.
+  HWND frame = FindWindowA(nullptr, proto::kTitleMainFrame);
+  ASSERT_NE(frame, nullptr);
+  HWND marker = WaitForWindowOf(tavlo.handle(), 12, 12, 3000, panel);
+  ASSERT_NE(marker, nullptr);
+  PostMouse(panel, WM_LBUTTONDOWN, 295, 15);
+  PostMouse(panel, WM_LBUTTONUP, 295, 15);
+  EXPECT_TRUE(Eventually([&] {
+    return IsIconic(frame) && !IsWindowVisible(panel) && !IsWindowVisible(marker);
+  }));
+  PostMessageA(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(Eventually([&] {
+    return !IsIconic(frame) && IsWindowVisible(panel) && IsWindowVisible(marker);
+  }));
 
   // Exit: the press holds the highlighted image for a second, the release ends the program.
   PostMouse(panel, WM_LBUTTONDOWN, 317, 17);
