@@ -40,6 +40,10 @@ CapturePin::CapturePin(ScreenSourceFilter* filter)
       owner_(filter),
       run_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
+CapturePin::~CapturePin() {
+  if (run_event_) CloseHandle(run_event_);
+}
+
 HRESULT CapturePin::QueryExtra(REFIID iid, void** out) {
   if (iid == IID_IAMStreamConfig) {
     *out = static_cast<IAMStreamConfig*>(this);
@@ -411,7 +415,10 @@ ScreenSourceFilter::ScreenSourceFilter() : Filter(CLSID_URevazaDarture, L"URevaz
   RefreshConfig();
 }
 
-ScreenSourceFilter::~ScreenSourceFilter() = default;
+ScreenSourceFilter::~ScreenSourceFilter() {
+  // A graph released without stopping: end the producer while the pin is still whole.
+  Stop();
+}
 
 HRESULT ScreenSourceFilter::Create(IUnknown** object) {
   auto* filter = new (std::nothrow) ScreenSourceFilter();

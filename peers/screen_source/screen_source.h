@@ -23,6 +23,7 @@ class CapturePin : public dsb::SourcePin,
                    public IAMDroppedFrames {
  public:
   explicit CapturePin(ScreenSourceFilter* filter);
+  ~CapturePin() override;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override { return Pin::QueryInterface(iid, out); }
   STDMETHODIMP_(ULONG) AddRef() override { return Pin::AddRef(); }
