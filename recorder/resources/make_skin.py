@@ -100,8 +100,8 @@ def pill(name, x, y, w, h, label, icon, on):
                   "-compose", "Over", "-composite"]
         layers += draw(f"roundrectangle 0,0 {w-1},{h-1} 6,6", stroke=EDGE)
         layers += draw(f"line 6,1 {w-7},1", stroke="#ffffff" if on else "#7c879b")
-        layers += icon(5, h // 2, "white" if on else TEXT)
-        layers += text(21, h // 2 + 4, label, 10, "white" if on else TEXT, COND_BOLD)
+        layers += icon(4, h // 2, "white" if on else TEXT)
+        layers += text(19, h // 2 + 4, label, 10, "white" if on else TEXT, COND_BOLD)
         if on:
             layers += draw(f"roundrectangle 1,1 {w-2},{h-2} 5,5", stroke="#a8e4ff")
         run(layers + bmp(os.path.join(OUT, name + ".bmp")))
@@ -226,7 +226,6 @@ def base():
     L += draw("circle 15,17 21,17", fill=RED, stroke="#7a1010")
     L += draw("circle 14,15 16,15", fill="#ff9a94")
     L += text(27, 24, "Tavlo", 18, TEXT, SANS_BOLD)
-    L += text(85, 24, "", 9, TEXT_DIM, COND)
     # Status display (the edit control covers 123,9 - 278,24).
     L += inset(118, 5, 281, 28, fill=LCD, radius=4)
     # Region field: the markers rest here (22,54) and (55,54); label at 20,80.

@@ -215,6 +215,23 @@ TEST_F(Panel, PressOnTheMinimizeBoundDragsThePanel) {
   EXPECT_EQ(ImageOf(PanelImage::kMinimize), SkinBitmap(SkinImage::kMinimize));
 }
 
+TEST_F(Panel, RelayWindowStaysDockedAboveThePanel) {
+  HWND relay = CreateWindowExA(0, "STATIC", proto::kTitleRelay, WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                               50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(relay, nullptr);
+  SetWindowPos(hwnd(), nullptr, 300, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(WindowRectOf(relay).left, 0);  // only with the Zozedavir Izevi Dazova option on
+  g_settings.audioTrell = 1;
+  SetWindowPos(hwnd(), nullptr, 320, 500, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT r = WindowRectOf(relay);
+  EXPECT_EQ(r.left, 320);
+  EXPECT_EQ(r.top, 500 - 50);
+  EXPECT_EQ(r.right - r.left, 200);
+  EXPECT_EQ(r.bottom - r.top, 50);
+  g_settings.audioTrell = 0;
+  DestroyWindow(relay);
+}
+
 // An HDROP as the shell makes it: DROPFILES followed by the double-zero-terminated names.
 HGLOBAL MakeDrop(const char* names, size_t size) {
   HGLOBAL h = GlobalAlloc(GHND, sizeof(DROPFILES) + size);
