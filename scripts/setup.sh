@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libfuzzer-14-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth
-  pulseaudio libpulse0:i386 libasound2-plugins:i386 ffmpeg imagemagick
+  pulseaudio libpulse0:i386 libasound2-plugins:i386 ffmpeg imagemagick fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)
 missing=()
