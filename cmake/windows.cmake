@@ -36,6 +36,7 @@ if(TAVLO_WINDOWS_TESTS)
   add_subdirectory(tests/support)
   add_subdirectory(tests/shell)
   add_subdirectory(tests/e2e)
+  add_subdirectory(tests/graphs)
   # Stand-ins for the outside components and the benchmarks: test build only.
   foreach(dir peers bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
