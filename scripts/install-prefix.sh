@@ -30,6 +30,9 @@ shopt -u nullglob
 
 state=""
 [ ${#com_dlls[@]} -gt 0 ] && state=$(describe "${com_dlls[@]}")
+# The stand-in Windows Media runtime (not a COM server): see its step below.
+wmvcore=$peers/override/wmvcore.dll
+[ -f "$wmvcore" ] && state+=$'\n'$(describe "$wmvcore")
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ]; then
   exit 0
 fi
@@ -43,5 +46,17 @@ for dll in "${com_dlls[@]}"; do
 done
 
 # Further stand-ins that install differently (for example a DLL override) go here.
+
+# wmvcore.dll: copied over the prefix's own copy in system32 (never into a program folder),
+# and Wine told to load that file rather than its built-in runtime.
+if [ -f "$wmvcore" ]; then
+  if ! cp "$wmvcore" "$WINEPREFIX/drive_c/windows/system32/wmvcore.dll" ||
+    ! "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v wmvcore /d native /f \
+      </dev/null >/dev/null 2>&1; then
+    echo "install-prefix: cannot install $wmvcore" >&2
+    rm -f "$stamp"
+    exit 1
+  fi
+fi
 
 printf '%s' "$state" >"$stamp"

@@ -1,0 +1,78 @@
+#include "peers/asf_writer/asf_file.h"
+
+#include <objbase.h>
+
+namespace {
+
+bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
+  while (size) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!WriteFile(file, data, chunk, &written, nullptr) || written != chunk) return false;
+    data += chunk;
+    size -= chunk;
+  }
+  return true;
+}
+
+HRESULT LastError() {
+  const DWORD error = GetLastError();
+  return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+}  // namespace
+
+HRESULT AsfFile::Open(const std::wstring& path, const std::vector<AsfStreamSpec>& streams,
+                      bool index) {
+  Close();
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Others may read the file while it grows (the recorder shows its size every second).
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  GUID id;
+  if (FAILED(CoCreateGuid(&id))) id = GUID_NULL;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t created = (uint64_t(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  mux_ = AsfMux();
+  last_ = AsfFigures();
+  if (!mux_.Begin(streams, reinterpret_cast<const uint8_t*>(&id), created, index,
+                  [file](const uint8_t* data, size_t size) { return WriteAll(file, data, size); })) {
+    const HRESULT hr = mux_.Failed() ? LastError() : E_INVALIDARG;
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return hr;
+  }
+  file_ = file;
+  return S_OK;
+}
+
+HRESULT AsfFile::Add(size_t streamIndex, const uint8_t* data, uint32_t size, int64_t time,
+                     int64_t duration, bool key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ == INVALID_HANDLE_VALUE) return S_FALSE;
+  if (mux_.Failed()) return E_FAIL;
+  return mux_.Add(streamIndex, data, size, time, duration, key) ? S_OK : LastError();
+}
+
+HRESULT AsfFile::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ == INVALID_HANDLE_VALUE) return S_FALSE;
+  HRESULT hr = S_OK;
+  if (!mux_.End()) hr = LastError();
+  // The header written first held no figures yet: write it again over itself.
+  const std::vector<uint8_t> header = mux_.Header();
+  if (SUCCEEDED(hr) && (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+                        !WriteAll(file_, header.data(), header.size())))
+    hr = LastError();
+  if (!CloseHandle(file_) && SUCCEEDED(hr)) hr = LastError();
+  file_ = INVALID_HANDLE_VALUE;
+  last_ = mux_.Figures();
+  return hr;
+}
+
+AsfFigures AsfFile::Figures() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_ == INVALID_HANDLE_VALUE ? last_ : mux_.Figures();
+}

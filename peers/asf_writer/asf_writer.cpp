@@ -1,0 +1,489 @@
+#include "peers/asf_writer/asf_writer.h"
+
+#include <mmreg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "peers/asf_writer/video_frame.h"
+#include "peers/dshow_base/module.h"
+
+namespace {
+
+constexpr REFERENCE_TIME kSecond = 10000000;
+// Larger frames than this are refused: common ASF readers limit a media object to 16 MB.
+constexpr size_t kMaxFrameBytes = 16000000;
+
+int RgbBits(const AM_MEDIA_TYPE& mt) {
+  if (mt.subtype == MEDIASUBTYPE_RGB24) return 24;
+  if (mt.subtype == MEDIASUBTYPE_RGB32) return 32;
+  return 0;
+}
+
+const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
+  if (mt.formattype != FORMAT_VideoInfo || mt.cbFormat < sizeof(VIDEOINFOHEADER) || !mt.pbFormat)
+    return nullptr;
+  return reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+}
+
+// The PCM part of a wave format (PCMWAVEFORMAT is all a PCM type needs to carry).
+const WAVEFORMATEX* WaveFormat(const AM_MEDIA_TYPE& mt) {
+  if (mt.formattype != FORMAT_WaveFormatEx || mt.cbFormat < sizeof(PCMWAVEFORMAT) || !mt.pbFormat)
+    return nullptr;
+  return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+}
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// One stream of a profile, read through the profile interfaces (any runtime's profile).
+HRESULT ReadProfileStream(IWMProfile* profile, DWORD index, AsfProfileStream* out) {
+  dsb::ComPtr<IWMStreamConfig> config;
+  HRESULT hr = profile->GetStream(index, config.Put());
+  if (FAILED(hr)) return hr;
+  GUID major = GUID_NULL;
+  if (FAILED(hr = config->GetStreamType(&major)) || FAILED(hr = config->GetStreamNumber(&out->number)) ||
+      FAILED(hr = config->GetBitrate(&out->bitrate)))
+    return hr;
+  dsb::ComPtr<IWMMediaProps> props;
+  hr = config->QueryInterface(__uuidof(IWMMediaProps), props.PutVoid());
+  if (FAILED(hr)) return hr;
+  DWORD size = 0;
+  hr = props->GetMediaType(nullptr, &size);
+  if (FAILED(hr)) return hr;
+  if (size < sizeof(WM_MEDIA_TYPE) || size > (1u << 20)) return E_INVALIDARG;
+  std::vector<BYTE> buffer(size);
+  auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
+  hr = props->GetMediaType(type, &size);
+  if (FAILED(hr)) return hr;
+  // WM_MEDIA_TYPE has the layout of AM_MEDIA_TYPE.
+  const AM_MEDIA_TYPE& mt = *reinterpret_cast<const AM_MEDIA_TYPE*>(type);
+  if (major == MEDIATYPE_Video) {
+    const VIDEOINFOHEADER* info = VideoInfo(mt);
+    if (!info || info->bmiHeader.biWidth <= 0 || info->bmiHeader.biHeight == 0) return E_INVALIDARG;
+    out->video = true;
+    out->width = info->bmiHeader.biWidth;
+    out->height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    out->frameTime = info->AvgTimePerFrame;
+    return S_OK;
+  }
+  if (major == MEDIATYPE_Audio) {
+    const WAVEFORMATEX* wave = WaveFormat(mt);
+    if (!wave || !wave->nChannels || !wave->nSamplesPerSec) return E_INVALIDARG;
+    out->video = false;
+    out->channels = wave->nChannels;
+    out->samplesPerSec = wave->nSamplesPerSec;
+    out->bitsPerSample = wave->wBitsPerSample == 8 ? 8 : 16;  // PCM of the codec's depth
+    return S_OK;
+  }
+  return E_INVALIDARG;  // script and other streams are not written by this writer
+}
+
+HRESULT CopyName(const std::wstring& name, LPOLESTR* out) {
+  const size_t bytes = (name.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
+  if (!*out) return E_OUTOFMEMORY;
+  std::memcpy(*out, name.c_str(), bytes);
+  return S_OK;
+}
+
+}  // namespace
+
+// --------------------------------------------------------------------------------- AsfInputPin
+
+AsfInputPin::AsfInputPin(AsfWriterFilter* filter, const std::wstring& name,
+                         const AsfProfileStream& stream)
+    : InputPin(filter, name.c_str()), owner_(filter), stream_(stream) {}
+
+HRESULT AsfInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
+  if (stream_.video) {
+    const VIDEOINFOHEADER* info = VideoInfo(mt);
+    const int bits = RgbBits(mt);
+    if (mt.majortype != MEDIATYPE_Video || !info || !bits) return S_FALSE;
+    const BITMAPINFOHEADER& bmi = info->bmiHeader;
+    if (bmi.biCompression != BI_RGB || bmi.biBitCount != bits || bmi.biWidth <= 0 ||
+        bmi.biWidth > 16384 || bmi.biHeight == 0 || bmi.biHeight > 16384 || bmi.biHeight < -16384)
+      return S_FALSE;
+    return I420Size(bmi.biWidth, bmi.biHeight) <= kMaxFrameBytes ? S_OK : S_FALSE;
+  }
+  const WAVEFORMATEX* wave = WaveFormat(mt);
+  if (mt.majortype != MEDIATYPE_Audio || mt.subtype != MEDIASUBTYPE_PCM || !wave) return S_FALSE;
+  if (wave->wFormatTag != WAVE_FORMAT_PCM || wave->nChannels < 1 || wave->nChannels > 8 ||
+      (wave->wBitsPerSample != 8 && wave->wBitsPerSample != 16) || wave->nSamplesPerSec < 1000 ||
+      wave->nSamplesPerSec > 384000 ||
+      wave->nBlockAlign != wave->nChannels * wave->wBitsPerSample / 8)
+    return S_FALSE;
+  return S_OK;
+}
+
+// Offers the profile's size and rate as RGB (video) or PCM of the profile's layout (audio).
+HRESULT AsfInputPin::GetMediaType(int index, AM_MEDIA_TYPE* mt) {
+  if (stream_.video) {
+    if (index < 0 || index > 1) return VFW_S_NO_MORE_ITEMS;
+    const int bits = index == 0 ? 24 : 32;
+    auto* info = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+    if (!info) return E_OUTOFMEMORY;
+    std::memset(info, 0, sizeof *info);
+    info->AvgTimePerFrame = stream_.frameTime;
+    BITMAPINFOHEADER& bmi = info->bmiHeader;
+    bmi.biSize = sizeof bmi;
+    bmi.biWidth = stream_.width;
+    bmi.biHeight = stream_.height;
+    bmi.biPlanes = 1;
+    bmi.biBitCount = static_cast<WORD>(bits);
+    bmi.biCompression = BI_RGB;
+    bmi.biSizeImage = static_cast<DWORD>(DibStride(stream_.width, bits) * stream_.height);
+    mt->majortype = MEDIATYPE_Video;
+    mt->subtype = bits == 24 ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_RGB32;
+    mt->bFixedSizeSamples = TRUE;
+    mt->lSampleSize = bmi.biSizeImage;
+    mt->formattype = FORMAT_VideoInfo;
+    mt->cbFormat = sizeof *info;
+    mt->pbFormat = reinterpret_cast<BYTE*>(info);
+    return S_OK;
+  }
+  if (index != 0) return VFW_S_NO_MORE_ITEMS;
+  auto* wave = static_cast<WAVEFORMATEX*>(CoTaskMemAlloc(sizeof(WAVEFORMATEX)));
+  if (!wave) return E_OUTOFMEMORY;
+  wave->wFormatTag = WAVE_FORMAT_PCM;
+  wave->nChannels = stream_.channels;
+  wave->nSamplesPerSec = stream_.samplesPerSec;
+  wave->wBitsPerSample = stream_.bitsPerSample;
+  wave->nBlockAlign = static_cast<WORD>(stream_.channels * stream_.bitsPerSample / 8);
+  wave->nAvgBytesPerSec = wave->nSamplesPerSec * wave->nBlockAlign;
+  wave->cbSize = 0;
+  mt->majortype = MEDIATYPE_Audio;
+  mt->subtype = MEDIASUBTYPE_PCM;
+  mt->bFixedSizeSamples = TRUE;
+  mt->lSampleSize = wave->nBlockAlign;
+  mt->formattype = FORMAT_WaveFormatEx;
+  mt->cbFormat = sizeof *wave;
+  mt->pbFormat = reinterpret_cast<BYTE*>(wave);
+  return S_OK;
+}
+
+HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
+  const AM_MEDIA_TYPE& mt = CurrentType();
+  spec->number = static_cast<uint8_t>(stream_.number);
+  if (stream_.video) {
+    const VIDEOINFOHEADER* info = VideoInfo(mt);
+    if (!info) return VFW_E_NOT_CONNECTED;
+    const LONG width = info->bmiHeader.biWidth;
+    const LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    const uint32_t image = static_cast<uint32_t>(I420Size(width, height));
+    REFERENCE_TIME frameTime = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
+    spec->video = true;
+    spec->avgTimePerFrame = frameTime;
+    spec->bitrate = frameTime > 0 ? static_cast<uint32_t>(
+                                        std::min<int64_t>(int64_t(image) * 8 * kSecond / frameTime, 0xFFFFFFFF))
+                                  : stream_.bitrate;
+    // BITMAPINFOHEADER of an I420 frame, top row first as YUV always is.
+    std::vector<uint8_t>& f = spec->format;
+    f.clear();
+    PutLe(f, 40, 4);
+    PutLe(f, static_cast<uint32_t>(width), 4);
+    PutLe(f, static_cast<uint32_t>(height), 4);
+    PutLe(f, 1, 2);
+    PutLe(f, 12, 2);
+    PutLe(f, kFourCcI420, 4);
+    PutLe(f, image, 4);
+    PutLe(f, 0, 4);
+    PutLe(f, 0, 4);
+    PutLe(f, 0, 4);
+    PutLe(f, 0, 4);
+    return S_OK;
+  }
+  const WAVEFORMATEX* wave = WaveFormat(mt);
+  if (!wave) return VFW_E_NOT_CONNECTED;
+  spec->video = false;
+  spec->bitrate = wave->nAvgBytesPerSec * 8;
+  std::vector<uint8_t>& f = spec->format;
+  f.clear();
+  PutLe(f, WAVE_FORMAT_PCM, 2);
+  PutLe(f, wave->nChannels, 2);
+  PutLe(f, wave->nSamplesPerSec, 4);
+  PutLe(f, wave->nSamplesPerSec * wave->nBlockAlign, 4);
+  PutLe(f, wave->nBlockAlign, 2);
+  PutLe(f, wave->wBitsPerSample, 2);
+  PutLe(f, 0, 2);
+  return S_OK;
+}
+
+HRESULT AsfInputPin::Active() {
+  next_ = 0;
+  samples_ = 0;
+  dropped_ = 0;
+  return InputPin::Active();
+}
+
+HRESULT AsfInputPin::OnReceive(IMediaSample* sample) {
+  BYTE* data = nullptr;
+  HRESULT hr = sample->GetPointer(&data);
+  if (FAILED(hr)) return hr;
+  const long length = sample->GetActualDataLength();
+  if (length <= 0) return S_OK;
+  hr = stream_.video ? ReceiveVideo(sample, data, length) : ReceiveAudio(sample, data, length);
+  if (FAILED(hr)) owner_->WriteFailed(hr);
+  return hr;
+}
+
+HRESULT AsfInputPin::ReceiveVideo(IMediaSample* sample, const BYTE* data, long length) {
+  const VIDEOINFOHEADER* info = VideoInfo(CurrentType());
+  if (!info) return VFW_E_NOT_CONNECTED;
+  const BITMAPINFOHEADER& bmi = info->bmiHeader;
+  const LONG height = bmi.biHeight < 0 ? -bmi.biHeight : bmi.biHeight;
+  if (static_cast<size_t>(length) < DibStride(bmi.biWidth, bmi.biBitCount) * height) {
+    ++dropped_;  // a short frame cannot be converted
+    return S_OK;
+  }
+  frame_.resize(I420Size(bmi.biWidth, bmi.biHeight));
+  RgbToI420(data, bmi.biWidth, bmi.biHeight, bmi.biBitCount, frame_.data());
+  const REFERENCE_TIME frameTime = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
+  REFERENCE_TIME start = 0, stop = 0;
+  HRESULT times = sample->GetTime(&start, &stop);
+  if (FAILED(times)) start = next_;  // untimed frames follow one another
+  if (times != S_OK || stop <= start) stop = start + (frameTime > 0 ? frameTime : kSecond / 30);
+  next_ = stop;
+  HRESULT hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()), start,
+                                  stop - start, true);
+  if (hr == S_OK) ++samples_;
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT AsfInputPin::ReceiveAudio(IMediaSample* sample, const BYTE* data, long length) {
+  const WAVEFORMATEX* wave = WaveFormat(CurrentType());
+  if (!wave) return VFW_E_NOT_CONNECTED;
+  const long usable = length - length % wave->nBlockAlign;  // whole sample frames only
+  if (usable <= 0) return S_OK;
+  const REFERENCE_TIME duration = usable * kSecond / (int64_t(wave->nSamplesPerSec) * wave->nBlockAlign);
+  REFERENCE_TIME start = 0, stop = 0;
+  if (FAILED(sample->GetTime(&start, &stop))) start = next_;
+  next_ = start + duration;
+  HRESULT hr = owner_->File().Add(index_, data, static_cast<uint32_t>(usable), start, duration, true);
+  if (hr == S_OK) ++samples_;
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT AsfInputPin::OnEndOfStream() {
+  owner_->InputEnded();
+  return S_OK;
+}
+
+// ----------------------------------------------------------------------------- AsfWriterFilter
+
+AsfWriterFilter::AsfWriterFilter() : Filter(CLSID_WMAsfWriter, L"WM ASF Writer") {}
+
+AsfWriterFilter::~AsfWriterFilter() { file_.Close(); }
+
+HRESULT AsfWriterFilter::Create(IUnknown** object) {
+  auto* filter = new (std::nothrow) AsfWriterFilter();
+  if (!filter) return E_OUTOFMEMORY;
+  *object = static_cast<IBaseFilter*>(filter);
+  return S_OK;
+}
+
+dsb::Pin* AsfWriterFilter::PinAt(int index) {
+  return index >= 0 && index < PinCount() ? pins_[index].get() : nullptr;
+}
+
+HRESULT AsfWriterFilter::QueryExtra(REFIID iid, void** out) {
+  if (iid == IID_IConfigAsfWriter) {
+    *out = static_cast<IConfigAsfWriter*>(this);
+  } else if (iid == IID_IFileSinkFilter || iid == IID_IFileSinkFilter2) {
+    *out = static_cast<IFileSinkFilter2*>(this);
+  } else if (iid == IID_IAMFilterMiscFlags) {
+    *out = static_cast<IAMFilterMiscFlags*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+// There are no system profiles here: only a profile object configures the writer.
+STDMETHODIMP AsfWriterFilter::ConfigureFilterUsingProfileId(DWORD) { return E_NOTIMPL; }
+STDMETHODIMP AsfWriterFilter::ConfigureFilterUsingProfileGuid(REFGUID) { return E_NOTIMPL; }
+
+STDMETHODIMP AsfWriterFilter::GetCurrentProfileId(DWORD* profileId) {
+  if (!profileId) return E_POINTER;
+  *profileId = 0;  // no system profile in use
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::GetCurrentProfileGuid(GUID* profile) {
+  if (!profile) return E_POINTER;
+  *profile = GUID_NULL;
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::ConfigureFilterUsingProfile(IWMProfile* profile) {
+  if (!profile) return E_POINTER;
+  dsb::AutoLock lock(Lock());
+  if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  for (const auto& pin : pins_)
+    if (pin->IsConnected()) return VFW_E_ALREADY_CONNECTED;
+  DWORD count = 0;
+  HRESULT hr = profile->GetStreamCount(&count);
+  if (FAILED(hr)) return hr;
+  if (count == 0 || count > 63) return E_INVALIDARG;
+  std::vector<AsfProfileStream> streams(count);
+  for (DWORD i = 0; i < count; ++i) {
+    hr = ReadProfileStream(profile, i, &streams[i]);
+    if (FAILED(hr)) {
+      dsb::DebugLog(L"ASF writer: profile stream %lu refused (0x%08lx)", i, hr);
+      return hr;
+    }
+    for (DWORD j = 0; j < i; ++j)
+      if (streams[j].number == streams[i].number || streams[i].number < 1 || streams[i].number > 63)
+        return E_INVALIDARG;
+  }
+  std::vector<std::unique_ptr<AsfInputPin>> pins;
+  int audio = 0, video = 0;
+  for (const auto& s : streams) {
+    wchar_t name[32];
+    _snwprintf(name, 32, s.video ? L"Video Input %02d" : L"Audio Input %02d", s.video ? ++video : ++audio);
+    name[31] = L'\0';
+    auto pin = std::unique_ptr<AsfInputPin>(new (std::nothrow) AsfInputPin(this, name, s));
+    if (!pin) return E_OUTOFMEMORY;
+    pins.push_back(std::move(pin));
+    if (s.video)
+      dsb::DebugLog(L"ASF writer: %ls: stream %u, %lu bit/s, %ldx%ld, frame time %lld", name,
+                    s.number, s.bitrate, s.width, s.height, s.frameTime);
+    else
+      dsb::DebugLog(L"ASF writer: %ls: stream %u, %lu bit/s, %lu Hz, %u channel(s)", name, s.number,
+                    s.bitrate, s.samplesPerSec, s.channels);
+  }
+  for (auto& old : pins_) retired_.push_back(std::move(old));
+  pins_ = std::move(pins);
+  PinsChanged();
+  profile_ = dsb::ComPtr<IWMProfile>::Share(profile);
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::GetCurrentProfile(IWMProfile** profile) {
+  if (!profile) return E_POINTER;
+  dsb::AutoLock lock(Lock());
+  *profile = profile_.Get();
+  if (!*profile) return E_FAIL;  // not configured yet
+  (*profile)->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::SetIndexMode(BOOL indexFile) {
+  dsb::AutoLock lock(Lock());
+  if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  index_ = indexFile ? TRUE : FALSE;
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::GetIndexMode(BOOL* indexFile) {
+  if (!indexFile) return E_POINTER;
+  dsb::AutoLock lock(Lock());
+  *indexFile = index_;
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* mt) {
+  if (!name) return E_POINTER;
+  if (!*name) return E_INVALIDARG;
+  dsb::AutoLock lock(Lock());
+  if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  name_ = name;
+  if (mt)
+    name_type_ = *mt;
+  else
+    name_type_.Clear();
+  dsb::DebugLog(L"ASF writer: file name %ls", name);
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt) {
+  if (!name) return E_POINTER;
+  dsb::AutoLock lock(Lock());
+  *name = nullptr;
+  if (mt) {
+    std::memset(mt, 0, sizeof *mt);
+    if (!name_type_.Empty()) {
+      HRESULT hr = dsb::CopyMediaType(*mt, name_type_.Get());
+      if (FAILED(hr)) return hr;
+    }
+  }
+  if (name_.empty()) return E_FAIL;
+  return CopyName(name_, name);
+}
+
+STDMETHODIMP AsfWriterFilter::SetMode(DWORD flags) {
+  if (flags & ~static_cast<DWORD>(AM_FILE_OVERWRITE)) return E_INVALIDARG;
+  dsb::AutoLock lock(Lock());
+  mode_ = flags;
+  return S_OK;
+}
+
+STDMETHODIMP AsfWriterFilter::GetMode(DWORD* flags) {
+  if (!flags) return E_POINTER;
+  dsb::AutoLock lock(Lock());
+  *flags = mode_;
+  return S_OK;
+}
+
+HRESULT AsfWriterFilter::OnStreamStart() {
+  std::vector<AsfStreamSpec> specs;
+  for (auto& pin : pins_) {
+    if (!pin->IsConnected()) continue;
+    AsfStreamSpec spec;
+    HRESULT hr = pin->Describe(&spec);
+    if (FAILED(hr)) return hr;
+    pin->SetStreamIndex(specs.size());
+    specs.push_back(std::move(spec));
+  }
+  inputs_ = static_cast<int>(specs.size());
+  ended_ = 0;
+  completed_ = false;
+  failed_ = false;
+  if (specs.empty()) return S_OK;  // nothing connected: nothing to write
+  if (name_.empty()) {
+    dsb::DebugLog(L"ASF writer: no file name set");
+    return E_UNEXPECTED;
+  }
+  HRESULT hr = file_.Open(name_, specs, index_ != FALSE);
+  if (FAILED(hr)) dsb::DebugLog(L"ASF writer: cannot create %ls (0x%08lx)", name_.c_str(), hr);
+  return hr;
+}
+
+void AsfWriterFilter::OnStreamStop() {
+  HRESULT hr = file_.Close();
+  if (hr == S_FALSE) return;
+  const AsfFigures f = file_.Figures();
+  dsb::DebugLog(L"ASF writer: %ls: %ls, %llu packets, %llu bytes, %lld ms", name_.c_str(),
+                SUCCEEDED(hr) ? L"finished" : L"finishing failed", f.packets, f.bytes,
+                f.duration / 10000);
+  for (const auto& pin : pins_)
+    if (pin->IsConnected())
+      dsb::DebugLog(L"ASF writer: %ls: %ld samples written, %ld dropped", pin->Name().c_str(),
+                    pin->Samples(), pin->Dropped());
+}
+
+HRESULT AsfWriterFilter::OnRun(REFERENCE_TIME) {
+  CompleteIfEnded();
+  return S_OK;
+}
+
+void AsfWriterFilter::InputEnded() {
+  ++ended_;
+  CompleteIfEnded();
+}
+
+void AsfWriterFilter::CompleteIfEnded() {
+  if (State() != State_Running || inputs_ == 0 || ended_ < inputs_) return;
+  if (!completed_.exchange(true)) NotifyEvent(EC_COMPLETE, S_OK, 0);
+}
+
+void AsfWriterFilter::WriteFailed(HRESULT hr) {
+  if (!failed_.exchange(true)) {
+    dsb::DebugLog(L"ASF writer: writing failed (0x%08lx)", hr);
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+  }
+}

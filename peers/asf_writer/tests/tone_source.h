@@ -1,0 +1,38 @@
+// A test-only live audio source: a 440 Hz sine as 16-bit PCM, 44100 Hz stereo, in 100 ms
+// buffers timestamped from the graph's stream time, on output pin "Capture". It stands in for
+// an audio capture device in the ASF writer's graphs.
+#pragma once
+#include "peers/dshow_base/filter.h"
+#include "peers/dshow_base/source_pin.h"
+
+class ToneSource;
+
+class TonePin : public dsb::SourcePin {
+ public:
+  explicit TonePin(ToneSource* filter);
+  HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+  HRESULT GetMediaType(int index, AM_MEDIA_TYPE* mt) override;
+
+ protected:
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT Produce() override;
+  HRESULT Active() override;
+
+ private:
+  ToneSource* owner_;
+  long long buffers_ = 0;  // buffers produced since the stream started
+  long long phase_ = 0;    // sample frames produced
+};
+
+class ToneSource : public dsb::Filter {
+ public:
+  ToneSource();
+  int PinCount() override { return 1; }
+  dsb::Pin* PinAt(int index) override { return index == 0 ? &pin_ : nullptr; }
+
+ protected:
+  bool IsLive() const override { return true; }
+
+ private:
+  TonePin pin_;
+};
