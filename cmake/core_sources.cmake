@@ -11,6 +11,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
   ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
+  ${CMAKE_SOURCE_DIR}/peers/avi_mux/avi_writer.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/bit_writer.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/mpeg2_tables.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/dct.cpp

@@ -1,0 +1,99 @@
+// "AVI Mux" registered for CLSID_AviDest in our prefix, in place of Wine's, which takes no
+// audio (only video), reconnects and crashes when its interleaving mode is set after inputs
+// are connected, and keeps file offsets in 32-bit signed integers. Inputs "Input 01",
+// "Input 02", ... (a free one is added after each connection) take video (FORMAT_VideoInfo
+// with a frame time) and audio (FORMAT_WaveFormatEx); the output "AVI Out" writes an
+// OpenDML AVI through the IStream of the pin it is connected to (the file writer). Chunks are
+// written as they arrive; the index and the final headers when the graph stops.
+#pragma once
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "peers/avi_mux/avi_writer.h"
+#include "peers/dshow_base/filter.h"
+#include "peers/dshow_base/pin.h"
+
+class AviMuxFilter;
+
+class MuxInputPin : public dsb::InputPin {
+ public:
+  MuxInputPin(AviMuxFilter* filter, const wchar_t* name, int index);
+  HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+  int Index() const { return index_; }
+
+ protected:
+  HRESULT CompleteConnect(IPin* peer) override;
+  HRESULT OnReceive(IMediaSample* sample) override;
+  HRESULT OnEndOfStream() override;
+
+ private:
+  AviMuxFilter* owner_;
+  int index_;
+};
+
+class MuxOutputPin : public dsb::OutputPin {
+ public:
+  explicit MuxOutputPin(AviMuxFilter* filter);
+  HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+  HRESULT GetMediaType(int index, AM_MEDIA_TYPE* mt) override;
+
+ protected:
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+};
+
+class AviMuxFilter : public dsb::Filter, public IConfigAviMux, public IConfigInterleaving {
+ public:
+  AviMuxFilter();
+  ~AviMuxFilter() override;
+  static HRESULT Create(IUnknown** object);
+
+  DSB_FILTER_UNKNOWN
+
+  // "AVI Out", then the inputs.
+  int PinCount() override;
+  dsb::Pin* PinAt(int index) override;
+
+  // IConfigAviMux: kept and reported; every stream is written as it arrives.
+  STDMETHODIMP SetMasterStream(LONG stream) override;
+  STDMETHODIMP GetMasterStream(LONG* stream) override;
+  STDMETHODIMP SetOutputCompatibilityIndex(BOOL old_index) override;
+  STDMETHODIMP GetOutputCompatibilityIndex(BOOL* old_index) override;
+  // IConfigInterleaving: any mode and time is taken at any moment (nothing is reconnected).
+  STDMETHODIMP put_Mode(InterleavingMode mode) override;
+  STDMETHODIMP get_Mode(InterleavingMode* mode) override;
+  STDMETHODIMP put_Interleaving(const REFERENCE_TIME* interleave, const REFERENCE_TIME* preroll) override;
+  STDMETHODIMP get_Interleaving(REFERENCE_TIME* interleave, REFERENCE_TIME* preroll) override;
+
+  // From the inputs.
+  void InputConnected();
+  HRESULT Receive(MuxInputPin* pin, IMediaSample* sample);
+  void InputEnded(MuxInputPin* pin);
+
+ protected:
+  HRESULT QueryExtra(REFIID iid, void** out) override;
+  HRESULT OnStreamStart() override;
+  void OnStreamStop() override;
+
+ private:
+  class StreamSink;
+  HRESULT StartFile();
+  void FinishFile();
+
+  MuxOutputPin output_;
+  std::vector<std::unique_ptr<MuxInputPin>> inputs_;  // never shrinks; guarded by the filter lock
+
+  // Configuration, guarded by the filter lock.
+  LONG master_stream_ = -1;
+  BOOL compatibility_index_ = TRUE;
+  InterleavingMode mode_ = INTERLEAVE_CAPTURE;
+  REFERENCE_TIME interleave_ = 10000000, preroll_ = 0;
+
+  // The file being written, guarded by write_mutex_ (streaming threads and Stop).
+  std::mutex write_mutex_;
+  std::unique_ptr<StreamSink> sink_;
+  std::unique_ptr<avi::Writer> writer_;
+  std::vector<int> stream_of_input_;  // writer stream per input index, -1 if not connected
+  std::vector<bool> ended_;
+  bool reported_full_ = false, reported_error_ = false;
+};
