@@ -75,7 +75,7 @@ class WaveCapturePin : public dsb::SourcePin,
   // Streaming state: set up by Active before the producer starts.
   WaveInput input_;
   wavecap::PcmFormat stream_format_;
-  int line_ = -1;  // the line recorded, -1 for none (silence)
+  std::atomic<int> line_{-1};  // the line recorded, -1 for none (silence)
   UINT device_ = WAVE_MAPPER;
   std::atomic<bool> muted_{false};
   wavecap::ArrivalTimeline timeline_;
