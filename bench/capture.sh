@@ -13,7 +13,9 @@ height=${3:-720}
 rate=${4:-30}
 requested=$((seconds * rate))
 
-"$root/scripts/build.sh" win64 >/dev/null
+# Only what this benchmark needs (the bench program, the screen source, the file writer).
+[ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
+cmake --build "$TAVLO_BUILD/win64" --target bench_capture >/dev/null
 . "$root/scripts/wine-env.sh"
 out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-bench.XXXXXX")
 animator=""
@@ -57,8 +59,8 @@ echo "Recording ${width}x${height} at $rate fps for $seconds s on $DISPLAY ($req
 # --- URevazaDarture -> AVI Mux -> file writer, under Wine ---
 x0=$(ticks "$xvfb"); w0=$(ticks "$wineserver_pid")
 (
-  "$WINE" "$bench" record "$seconds" 0 0 "$width" "$height" "$rate" "Z:${out//\//\\}\\tavlo.avi" \
-    </dev/null >"$out/tavlo.txt"
+  WINEDEBUG=+debugstr "$WINE" "$bench" record "$seconds" 0 0 "$width" "$height" "$rate" \
+    "Z:${out//\//\\}\\tavlo.avi" </dev/null >"$out/tavlo.txt" 2>"$out/tavlo.log"
   times >"$out/tavlo.times"
 )
 x1=$(ticks "$xvfb"); w1=$(ticks "$wineserver_pid")
@@ -86,6 +88,7 @@ x0=$(ticks "$xvfb")
 x1=$(ticks "$xvfb")
 f_delivered=$(sed -n 's/^frame=//p' "$out/ffmpeg.progress" | tail -1)
 f_dropped=$(sed -n 's/^drop_frames=//p' "$out/ffmpeg.progress" | tail -1)
+f_dup=$(sed -n 's/^dup_frames=//p' "$out/ffmpeg.progress" | tail -1)
 f_process=$(child_cpu "$out/ffmpeg.times")
 f_file=$(ffprobe -v error -f rawvideo -video_size "${width}x${height}" -pixel_format bgr0 \
   -framerate "$rate" -count_frames -show_entries stream=nb_read_frames -of default=nw=1:nk=1 \
@@ -103,6 +106,7 @@ printf '\n%-46s %14s %14s\n' "" "URevazaDarture" "ffmpeg x11grab"
 printf '%-46s %14s %14s\n' "frames requested" "$requested" "$requested"
 printf '%-46s %14s %14s\n' "frames delivered" "$t_delivered" "$f_delivered"
 printf '%-46s %14s %14s\n' "frames dropped" "$t_dropped" "$f_dropped"
+printf '%-46s %14s %14s\n' "frames duplicated to fill gaps" "0" "$f_dup"
 printf '%-46s %14s %14s\n' "frames in the file (ffprobe -count_frames)" "$t_file" "$f_file"
 printf '%-46s %14s %14s\n' "  share of requested" "$(pct "$t_file")" "$(pct "$f_file")"
 printf '%-46s %14s %14s\n' "CPU s per recorded s (recording process)" "$t_rate" "$f_rate"
@@ -110,5 +114,6 @@ printf '%-46s %14s %14s\n' "CPU s per recorded s (process+X server+wineserver)" 
 printf '\nratio URevazaDarture / ffmpeg, CPU per recorded second: %s (process), %s (with X server)\n' \
   "$(awk -v a="$t_rate" -v b="$f_rate" 'BEGIN{printf "%.2f", a / b}')" \
   "$(awk -v a="$t_all" -v b="$f_all" 'BEGIN{printf "%.2f", a / b}')"
+sed -n 's/.*OutputDebugStringA "\(URevazaDarture: .*\)\\n"$/\1/p' "$out/tavlo.log"
 printf '(recording process: URevazaDarture over the %.2f s between Run and Stop by GetProcessTimes;\n whole Wine process incl. start-up %s s; ffmpeg whole process; X server %s s vs %s s; wineserver %s s)\n' \
   "$t_seconds" "$t_process" "$t_x" "$f_x" "$t_ws"

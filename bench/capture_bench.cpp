@@ -107,7 +107,7 @@ int Record(int seconds, int left, int top, int width, int height, int rate, cons
       CaptureGraph g;
       const char* step = "";
       std::string narrow(file);
-      HRESULT hr = g.Build(std::wstring(narrow.begin(), narrow.end()), 0, &step);
+      HRESULT hr = g.Build(std::wstring(narrow.begin(), narrow.end()), &step);
       if (FAILED(hr)) {
         fprintf(stderr, "building the graph failed at %s: 0x%08lx\n", step, static_cast<unsigned long>(hr));
       } else {

@@ -128,6 +128,7 @@ void DeliveryQueue::Run() {
   // Downstream pins are free-threaded; the thread still joins the multithreaded apartment
   // for filters that create COM objects while receiving.
   HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  if (priority_ != THREAD_PRIORITY_NORMAL) ::SetThreadPriority(GetCurrentThread(), priority_);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return !running_ || !items_.empty(); });

@@ -23,6 +23,8 @@ class DeliveryQueue {
   DeliveryQueue& operator=(const DeliveryQueue&) = delete;
 
   HRESULT Start();
+  // The delivering thread's priority (THREAD_PRIORITY_*), applied when it starts.
+  void SetThreadPriority(int priority) { priority_ = priority; }
   // Discards what is queued and ends the thread.
   void Stop();
 
@@ -61,6 +63,7 @@ class DeliveryQueue {
 
   OutputPin* pin_;
   size_t capacity_;
+  int priority_ = THREAD_PRIORITY_NORMAL;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Item> items_;

@@ -17,8 +17,8 @@ constexpr HRESULT kPropSetUnsupported = static_cast<HRESULT>(0x80070492L);
 constexpr HRESULT kPropIdUnsupported = static_cast<HRESULT>(0x80070490L);
 
 constexpr REFERENCE_TIME kSecond = 10000000;
-constexpr long kBuffers = 4;       // one being filled, the rest queued or downstream
-constexpr size_t kQueueDepth = 3;  // frames waiting for delivery before new ones are dropped
+constexpr size_t kQueueDepth = 6;  // frames waiting for delivery before new ones are dropped
+constexpr long kBuffers = kQueueDepth + 2;  // the queued ones, one being filled, one downstream
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
@@ -38,7 +38,9 @@ int RateFromFrameTime(REFERENCE_TIME frame_time) {
 CapturePin::CapturePin(ScreenSourceFilter* filter)
     : SourcePin(filter, L"Capture", kQueueDepth),
       owner_(filter),
-      run_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      run_event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  Queue().SetThreadPriority(THREAD_PRIORITY_ABOVE_NORMAL);
+}
 
 CapturePin::~CapturePin() {
   if (run_event_) CloseHandle(run_event_);
@@ -141,7 +143,8 @@ void CapturePin::StartStream(const CaptureConfig& config) {
                 static_cast<uint32_t>(config.Height());
   next_frame_ = 0;
   resync_ = true;
-  dropped_ = 0;
+  dropped_late_ = 0;
+  dropped_busy_ = 0;
   captured_ = 0;
   if (run_event_) ResetEvent(run_event_);
 }
@@ -166,17 +169,19 @@ void CapturePin::ResumeRunning() {
 void CapturePin::StopStream() {
   if (run_event_) ResetEvent(run_event_);
   dsb::DebugLog(L"URevazaDarture: (%d,%d)-(%d,%d) at %d fps, %d-bit: %lu frames delivered, "
-                L"%ld dropped (%lu of them refused downstream)",
+                L"%ld dropped (%ld late, %ld with downstream busy, %lu refused downstream, "
+                L"%lu at pause)",
                 stream_config_.left, stream_config_.top, stream_config_.right,
                 stream_config_.bottom, stream_config_.frame_rate, bits_per_pixel_,
-                static_cast<unsigned long>(Queue().Delivered()),
-                TotalDropped(),
-                static_cast<unsigned long>(Queue().Refused()));
+                static_cast<unsigned long>(Queue().Delivered()), TotalDropped(),
+                static_cast<long>(dropped_late_), static_cast<long>(dropped_busy_),
+                static_cast<unsigned long>(Queue().Refused()),
+                static_cast<unsigned long>(DiscardedByPause()));
 }
 
 long CapturePin::TotalDropped() {
   // Frames refused downstream or discarded by a pause are lost as well.
-  return dropped_ + static_cast<long>(Queue().Refused() + DiscardedByPause());
+  return dropped_late_ + dropped_busy_ + static_cast<long>(Queue().Refused() + DiscardedByPause());
 }
 
 REFERENCE_TIME CapturePin::SlotStart(int64_t frame) const {
@@ -190,6 +195,8 @@ bool CapturePin::WaitForRunning() {
 }
 
 void CapturePin::OnThreadStart() {
+  // A capture must keep its slots while the machine is busy, as capture filters do.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
   if (!grabber_.Open(static_cast<int>(stream_config_.Width()),
                      static_cast<int>(stream_config_.Height()), bits_per_pixel_))
     dsb::DebugLog(L"URevazaDarture: cannot prepare a %lldx%lld capture bitmap",
@@ -221,7 +228,7 @@ HRESULT CapturePin::Produce() {
   // Slots that have fully passed are lost: count them instead of delivering them late.
   int64_t current = now * rate / kSecond;
   if (current > next_frame_) {
-    dropped_ += static_cast<long>(current - next_frame_);
+    dropped_late_ += static_cast<long>(current - next_frame_);
     next_frame_ = current;
   }
 
@@ -252,9 +259,9 @@ HRESULT CapturePin::CaptureFrame() {
     if (Queue().Push(sample.Get()))
       ++captured_;
     else
-      ++dropped_;  // the queue is full: downstream is behind
+      ++dropped_busy_;  // the queue is full: downstream is behind
   } else {
-    ++dropped_;  // no free buffer, or the screen could not be read
+    ++dropped_busy_;  // no free buffer, or the screen could not be read
   }
   ++next_frame_;
   return S_OK;

@@ -100,7 +100,8 @@ class CapturePin : public dsb::SourcePin,
   std::atomic<bool> resync_{true};
   HANDLE run_event_;  // manual reset: set while running
   std::mutex producing_;  // held while a frame is captured and queued
-  std::atomic<long> dropped_{0};
+  std::atomic<long> dropped_late_{0};  // slots that passed before the producer got to them
+  std::atomic<long> dropped_busy_{0};  // no free buffer or a full queue
   std::atomic<long> captured_{0};
 
   ULONG push_flags_ = 0;

@@ -116,7 +116,7 @@ CaptureRegionBackup::~CaptureRegionBackup() {
   RegCloseKey(key);
 }
 
-HRESULT CaptureGraph::Build(const std::wstring& file, int bits, const char** step) {
+HRESULT CaptureGraph::Build(const std::wstring& file, const char** step) {
   const char* dummy;
   if (!step) step = &dummy;
   *step = "filter graph";
@@ -167,28 +167,32 @@ HRESULT CaptureGraph::Build(const std::wstring& file, int bits, const char** ste
   *step = "capture pin";
   hr = FindPinByName(source.Get(), PINDIR_OUTPUT, L"Capture", capture.Put());
   if (FAILED(hr)) return hr;
-  if (bits) {
-    *step = "IAMStreamConfig::SetFormat";
-    dsb::ComPtr<IAMStreamConfig> config;
-    hr = capture.As(config, IID_IAMStreamConfig);
-    if (FAILED(hr)) return hr;
-    hr = VFW_E_INVALIDMEDIATYPE;
-    for (int i = 0; i < 2; ++i) {
-      AM_MEDIA_TYPE* caps_type = nullptr;
-      VIDEO_STREAM_CONFIG_CAPS caps;
-      if (config->GetStreamCaps(i, &caps_type, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
-      auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(caps_type->pbFormat);
-      if (vih->bmiHeader.biBitCount == bits) hr = config->SetFormat(caps_type);
-      CoTaskMemFree(caps_type->pbFormat);
-      CoTaskMemFree(caps_type);
-    }
-    if (FAILED(hr)) return hr;
-  }
   *step = "mux input pin";
   hr = FirstFreePin(mux.Get(), PINDIR_INPUT, mux_in.Put());
   if (FAILED(hr)) return hr;
   *step = "connect source to mux";
   return graph->ConnectDirect(capture.Get(), mux_in.Get(), nullptr);
+}
+
+HRESULT CaptureGraph::SetCaptureFormat(int bits) {
+  dsb::ComPtr<IAMStreamConfig> config;
+  HRESULT hr = capture.As(config, IID_IAMStreamConfig);
+  if (FAILED(hr)) return hr;
+  int count = 0, size = 0;
+  hr = config->GetNumberOfCapabilities(&count, &size);
+  if (FAILED(hr)) return hr;
+  if (size != sizeof(VIDEO_STREAM_CONFIG_CAPS)) return E_UNEXPECTED;
+  for (int i = 0; i < count; ++i) {
+    AM_MEDIA_TYPE* mt = nullptr;
+    VIDEO_STREAM_CONFIG_CAPS caps;
+    if (config->GetStreamCaps(i, &mt, reinterpret_cast<BYTE*>(&caps)) != S_OK) continue;
+    bool match = reinterpret_cast<VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader.biBitCount == bits;
+    if (match) hr = config->SetFormat(mt);
+    CoTaskMemFree(mt->pbFormat);
+    CoTaskMemFree(mt);
+    if (match) return hr;
+  }
+  return VFW_E_INVALIDMEDIATYPE;
 }
 
 HRESULT CaptureGraph::SetFile(const std::wstring& file) {

@@ -35,9 +35,11 @@ struct CaptureGraph {
   dsb::ComPtr<IBaseFilter> source, mux, writer;
   dsb::ComPtr<IPin> capture;
 
-  // Builds and connects the graph writing to file. bits: 0 for the source's default format,
-  // 24 or 32 to ask for that format through IAMStreamConfig. *step names what failed.
-  HRESULT Build(const std::wstring& file, int bits, const char** step);
+  // Builds and connects the graph writing to file. *step names what failed.
+  HRESULT Build(const std::wstring& file, const char** step);
+  // Asks the capture pin for 24- or 32-bit frames through IAMStreamConfig (a connected pin
+  // reconnects).
+  HRESULT SetCaptureFormat(int bits);
   HRESULT SetFile(const std::wstring& file);
   HRESULT Run();
   HRESULT Stop();

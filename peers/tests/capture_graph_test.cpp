@@ -114,7 +114,7 @@ TEST_F(CaptureGraphTest, RecordsTheRegistryRectangleAtItsRate) {
   {
     CaptureGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File("rect.avi")), 0, &step);
+    HRESULT hr = g.Build(Wide(File("rect.avi")), &step);
     ASSERT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
     ExpectFormat(g, r, 24);
     seconds = Record(g, 2000);
@@ -134,7 +134,7 @@ TEST_F(CaptureGraphTest, RegionMovedInTheRegistryIsHonouredAtTheNextRun) {
   {
     CaptureGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File("moved.avi")), 0, &step);
+    HRESULT hr = g.Build(Wide(File("moved.avi")), &step);
     ASSERT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
     ASSERT_TRUE(WriteCaptureRegion(moved.left, moved.top, moved.right, moved.bottom, moved.rate));
     first = Record(g, 1000);
@@ -143,7 +143,7 @@ TEST_F(CaptureGraphTest, RegionMovedInTheRegistryIsHonouredAtTheNextRun) {
   {
     CaptureGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File("resized.avi")), 0, &step);
+    HRESULT hr = g.Build(Wide(File("resized.avi")), &step);
     ASSERT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
     ExpectFormat(g, resized, 24);
     second = Record(g, 1000);
@@ -153,6 +153,7 @@ TEST_F(CaptureGraphTest, RegionMovedInTheRegistryIsHonouredAtTheNextRun) {
   ExpectFile("resized.avi", resized, 24, second);
 }
 
+// RGB32 through IAMStreamConfig: ffmpeg reads the frames as BGRA, so alpha must be opaque.
 TEST_F(CaptureGraphTest, Rgb32FramesAreOpaque) {
   const Region r = {300, 300, 300 + 64, 300 + 48, 10};
   ASSERT_TRUE(WriteCaptureRegion(r.left, r.top, r.right, r.bottom, r.rate));
@@ -160,8 +161,12 @@ TEST_F(CaptureGraphTest, Rgb32FramesAreOpaque) {
   {
     CaptureGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File("rgb32.avi")), 32, &step);
+    HRESULT hr = g.Build(Wide(File("rgb32.avi")), &step);
     ASSERT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
+    ExpectFormat(g, r, 24);
+    // Connected already: the pin reconnects with the new format.
+    hr = g.SetCaptureFormat(32);
+    ASSERT_EQ(S_OK, hr) << std::hex << hr;
     ExpectFormat(g, r, 32);
     seconds = Record(g, 1000);
   }
@@ -207,7 +212,7 @@ TEST_F(CaptureGraphTest, UnusableConfigurationIsRefusedOrMadeSafe) {
     ASSERT_TRUE(WriteCaptureRegion(r.left, r.top, r.right, r.bottom, r.rate));
     CaptureGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File("unused.avi")), 0, &step);
+    HRESULT hr = g.Build(Wide(File("unused.avi")), &step);
     if (!c.connects) {
       EXPECT_TRUE(FAILED(hr));
       EXPECT_STREQ("connect source to mux", step);
