@@ -28,8 +28,9 @@ shopt -s nullglob
 com_dlls=("$peers"/com/*.dll)
 shopt -u nullglob
 
-state=""
-[ ${#com_dlls[@]} -gt 0 ] && state=$(describe "${com_dlls[@]}")
+# A Wine update re-registers the platform's own classes (CLSID_FileWriter among them).
+state=$("$wine" --version 2>/dev/null || true)
+[ ${#com_dlls[@]} -gt 0 ] && state+=$'\n'$(describe "${com_dlls[@]}")
 # The stand-in Windows Media runtime (not a COM server): see its step below.
 wmvcore=$peers/override/wmvcore.dll
 [ -f "$wmvcore" ] && state+=$'\n'$(describe "$wmvcore")
