@@ -34,11 +34,16 @@ state=$("$wine" --version 2>/dev/null || true)
 # The stand-in Windows Media runtime (not a COM server): see its step below.
 wmvcore=$peers/override/wmvcore.dll
 [ -f "$wmvcore" ] && state+=$'\n'$(describe "$wmvcore")
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$state" ]; then
+previous=""
+[ -f "$stamp" ] && previous=$(cat "$stamp")
+if [ "$previous" = "$state" ]; then
   exit 0
 fi
+# After a Wine update everything registers again; otherwise only DLLs new or rebuilt since.
+[ "$(head -n1 <<<"$previous")" = "$(head -n1 <<<"$state")" ] || previous=""
 
 for dll in "${com_dlls[@]}"; do
+  grep -qxF "$(describe "$dll")" <<<"$previous" && continue
   if ! "$wine" regsvr32 /s "$(winpath "$dll")" </dev/null >/dev/null 2>&1; then
     echo "install-prefix: regsvr32 failed for $dll" >&2
     rm -f "$stamp"
