@@ -1,4 +1,5 @@
-# The pure core: no <windows.h>. Built natively (tests, sanitizers, fuzzing) and into the programs.
+# The pure core: no <windows.h>. Built natively (tests, sanitizers, fuzzing) and into the programs;
+# files under peers/ belong to the stand-ins and are left out of the shipped programs' build.
 set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/settings/settings_text.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/capture_region.cpp

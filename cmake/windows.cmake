@@ -3,7 +3,12 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 STRSAFE_NO_DEPRECATE)
 # No MinGW runtime DLL travels with the programs.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
-add_library(tavlo_core STATIC ${TAVLO_CORE_SOURCES})
+set(core_sources ${TAVLO_CORE_SOURCES})
+if(NOT TAVLO_WINDOWS_TESTS)
+  # The shipped tree builds no stand-in: their pure parts stay out of the programs' core.
+  list(FILTER core_sources EXCLUDE REGEX "/peers/")
+endif()
+add_library(tavlo_core STATIC ${core_sources})
 target_include_directories(tavlo_core PUBLIC ${CMAKE_SOURCE_DIR})
 
 # The thin window layer and the shared helpers (ANSI).
