@@ -255,12 +255,12 @@ HRESULT WaveCapturePin::Active() {
   bytes_ = 0;
   delivered_ = dropped_ = discarded_ = 0;
   first_buffer_ms_ = -1;
+  started_ms_ = GetTickCount();
   HRESULT hr = SourcePin::Active();
   if (FAILED(hr)) {
     input_.Close();
     return hr;
   }
-  started_ms_ = GetTickCount();
   r = input_.Start();
   if (r != MMSYSERR_NOERROR) {
     SourcePin::Inactive();
