@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs the MPEG graph tests under Wine (they record program streams into a fresh folder and
+# list what each file must show in expect.txt), then checks every file with ffprobe and
+# ffmpeg: the video's size and rate, its picture count (exactly what the encoder wrote, and
+# within one picture of duration x rate), the LPCM audio stream, the colours of the first
+# picture, and for an appended file the earlier segment it must start with.
+set -euo pipefail
+exe=$1
+shift
+out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-mpeg.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+
+TAVLO_PEERS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
+[ -f "$out/expect.txt" ] || { echo "check_mpeg: the tests listed no files" >&2; exit 1; }
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+while read -r line; do
+  [ -n "$line" ] || continue
+  declare -A want=()
+  probes=()
+  for field in $line; do
+    key=${field%%=*}
+    value=${field#*=}
+    if [ "$key" = probe ]; then probes+=("$value"); else want[$key]=$value; fi
+  done
+  name=${want[file]}
+  file=$out/$name
+  video=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries \
+    stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration -of default=nw=1 "$file" 2>&1 </dev/null) ||
+    { fail "$name: ffprobe cannot read it: $video"; continue; }
+  get() { sed -n "s/^$1=//p" <<<"$video"; }
+  [ "$(get codec_name)" = mpeg2video ] || fail "$name: video codec '$(get codec_name)'"
+  [ "$(get width)" = "${want[width]}" ] || fail "$name: width $(get width), expected ${want[width]}"
+  [ "$(get height)" = "${want[height]}" ] || fail "$name: height $(get height), expected ${want[height]}"
+  [ "$(get r_frame_rate)" = "${want[rate]}" ] || fail "$name: rate $(get r_frame_rate), expected ${want[rate]}"
+  frames=$(get nb_read_frames)
+  duration=$(get duration)
+  [ "$frames" = "${want[frames]}" ] || fail "$name: $frames pictures, the encoder wrote ${want[frames]}"
+  # Within one picture of duration x rate.
+  if ! awk -v f="$frames" -v d="$duration" -v r="${want[rate]}" \
+      'BEGIN { split(r, q, "/"); e = d * q[1] / q[2]; exit !(f - e <= 1 && e - f <= 1) }'; then
+    fail "$name: $frames pictures in $duration s at ${want[rate]}"
+  fi
+
+  audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels \
+    -of default=nw=1 "$file" 2>&1 </dev/null) || true
+  IFS=: read -r rate channels <<<"${want[audio]}"
+  grep -qx "codec_name=pcm_dvd" <<<"$audio" || fail "$name: no LPCM audio stream: $audio"
+  grep -qx "sample_rate=$rate" <<<"$audio" || fail "$name: audio rate: $audio"
+  grep -qx "channels=$channels" <<<"$audio" || fail "$name: audio channels: $audio"
+
+  if [ -n "${want[prefix]:-}" ]; then
+    base=$out/${want[prefix]}
+    keep=$(( $(stat -c %s "$base") - 4 ))  # all but the earlier end code
+    cmp -s -n "$keep" "$base" "$file" || fail "$name: does not start with ${want[prefix]}"
+  fi
+  echo "$name: ${want[width]}x${want[height]} $(get r_frame_rate) fps, $frames pictures in $duration s; audio $rate Hz x $channels"
+
+  # The first picture as RGB: lossy, so within a tolerance.
+  ffmpeg -nostdin -v error -y -i "$file" -frames:v 1 -f rawvideo -pix_fmt rgb24 "$out/frame.raw" ||
+    { fail "$name: ffmpeg cannot decode a picture"; continue; }
+  for probe in "${probes[@]}"; do
+    IFS=: read -r x y r g b <<<"$probe"
+    offset=$(( (y * want[width] + x) * 3 ))
+    read -r pr pg pb < <(od -An -tu1 -j "$offset" -N3 "$out/frame.raw")
+    for pair in "$pr:$r" "$pg:$g" "$pb:$b"; do
+      got=${pair%%:*}
+      expected=${pair#*:}
+      diff=$(( got > expected ? got - expected : expected - got ))
+      if [ "$diff" -gt 12 ]; then
+        fail "$name: pixel ($x,$y) is $pr $pg $pb, expected about $r $g $b"
+        break
+      fi
+    done
+  done
+  unset want
+done <"$out/expect.txt"
+
+if [ "$failures" -gt 0 ]; then
+  echo "check_mpeg: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check_mpeg: all recordings verified"

@@ -1,0 +1,233 @@
+#include "peers/mpeg/video_encoder.h"
+
+#include <dvdmedia.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "peers/dshow_base/com_ptr.h"
+#include "peers/dshow_base/media_type.h"
+#include "peers/dshow_base/module.h"
+#include "peers/mpeg/mpeg_types.h"
+
+const CLSID CLSID_StandInMpeg2VideoEncoder = {
+    0x5c1e3b41, 0x7a0d, 0x4c55, {0x9e, 0x3b, 0x2a, 0x6f, 0x0d, 0x7c, 0x8e, 0x11}};
+
+namespace {
+
+const wchar_t kName[] = L"MainConcept MPEG-2 Video Encoder";
+
+// The initial bounds lie on either side of every rate the recorder asks for (up to 6 Mbit/s),
+// so its "lower a bound above the rate" and "raise a bound below it" both take effect.
+enum { kMin, kMax, kRate, kPictures, kRepeated, kDropped, kParamCount };
+const ModuleParam kParams[kParamCount] = {
+    {&kVideoParamMinBitrate, L"min_bitrate", VT_I4, 12000000, 0, 200000000, false},
+    {&kVideoParamMaxBitrate, L"max_bitrate", VT_I4, 1000000, 0, 200000000, false},
+    {&kVideoParamBitrate, L"bitrate", VT_I4, 4000000, 10000, 200000000, false},
+    {&kVideoFigurePictures, L"pictures", VT_I4, 0, 0, 1e18, true},
+    {&kVideoFigureRepeated, L"repeated", VT_I4, 0, 0, 1e18, true},
+    {&kVideoFigureDropped, L"dropped", VT_I4, 0, 0, 1e18, true},
+};
+
+// A gap longer than this (a source that stalled) is left as it is instead of filled.
+constexpr int64_t kMaxRepeatSlots = 300;
+
+}  // namespace
+
+VideoEncoderFilter::VideoEncoderFilter()
+    : dsb::TransformFilter(CLSID_StandInMpeg2VideoEncoder, kName, L"Input", L"Output"),
+      ModuleConfigImpl(kName, kParams, kParamCount) {}
+
+HRESULT VideoEncoderFilter::Create(IUnknown** object) {
+  auto* filter = new (std::nothrow) VideoEncoderFilter();
+  if (!filter) return E_OUTOFMEMORY;
+  *object = static_cast<IBaseFilter*>(filter);
+  return S_OK;
+}
+
+HRESULT VideoEncoderFilter::QueryExtra(REFIID iid, void** out) {
+  if (QueryModuleConfig(iid, out)) return S_OK;
+  return dsb::TransformFilter::QueryExtra(iid, out);
+}
+
+bool VideoEncoderFilter::ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f) {
+  if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
+      mt.cbFormat < sizeof(VIDEOINFOHEADER))
+    return false;
+  const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+  const BITMAPINFOHEADER& bih = vih->bmiHeader;
+  int bits = 0;
+  if (mt.subtype == MEDIASUBTYPE_RGB24 && bih.biBitCount == 24) bits = 24;
+  if (mt.subtype == MEDIASUBTYPE_RGB32 && bih.biBitCount == 32) bits = 32;
+  if (bits == 0 || bih.biCompression != BI_RGB || bih.biWidth <= 0 || bih.biHeight == 0) return false;
+  f->width = bih.biWidth;
+  f->height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
+  f->bits = bits;
+  f->bottom_up = bih.biHeight > 0;
+  f->frame_time = vih->AvgTimePerFrame;
+  return f->width <= 4096 && f->height <= 2800;
+}
+
+HRESULT VideoEncoderFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
+  InputFormat f;
+  return ReadInput(in, &f) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+mpeg::SequenceInfo VideoEncoderFilter::Sequence(const InputFormat& f) {
+  mpeg::SequenceInfo s;
+  s.width = f.width;
+  s.height = f.height;
+  s.rate = mpeg::ChooseFrameRate(f.frame_time);
+  s.bit_rate = static_cast<uint32_t>(Committed(kRate));
+  return s;
+}
+
+HRESULT VideoEncoderFilter::GetOutputType(int index, AM_MEDIA_TYPE* out) {
+  if (index != 0) return VFW_S_NO_MORE_ITEMS;
+  InputFormat f;
+  if (!ReadInput(Input().CurrentType(), &f)) return VFW_S_NO_MORE_ITEMS;
+  const mpeg::SequenceInfo s = Sequence(f);
+  std::vector<uint8_t> header;
+  mpeg::WriteSequenceAndGop(s, 0, &header);
+  const size_t size = offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + header.size();
+  dsb::MediaType mt;
+  auto* info = reinterpret_cast<MPEG2VIDEOINFO*>(mt.AllocFormat(kFormatMpeg2Video, static_cast<ULONG>(size)));
+  if (!info) return E_OUTOFMEMORY;
+  mt->majortype = MEDIATYPE_Video;
+  mt->subtype = kSubtypeMpeg2Video;
+  mt->bFixedSizeSamples = FALSE;
+  mt->bTemporalCompression = FALSE;
+  mt->lSampleSize = 0;
+  info->hdr.rcSource = {0, 0, f.width, f.height};
+  info->hdr.rcTarget = info->hdr.rcSource;
+  info->hdr.dwBitRate = s.bit_rate;
+  info->hdr.AvgTimePerFrame = static_cast<REFERENCE_TIME>(std::llround(1e7 * s.rate.den / s.rate.num));
+  info->hdr.dwPictAspectRatioX = static_cast<DWORD>(f.width);
+  info->hdr.dwPictAspectRatioY = static_cast<DWORD>(f.height);
+  info->hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info->hdr.bmiHeader.biWidth = f.width;
+  info->hdr.bmiHeader.biHeight = f.height;
+  info->hdr.bmiHeader.biCompression = MAKEFOURCC('M', 'P', 'G', '2');
+  info->dwProfile = 4;  // main
+  info->dwLevel = 4;    // high
+  info->cbSequenceHeader = static_cast<DWORD>(header.size());
+  std::memcpy(info->dwSequenceHeader, header.data(), header.size());
+  return dsb::CopyMediaType(*out, mt.Get());
+}
+
+HRESULT VideoEncoderFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {
+  InputFormat f;
+  if (!ReadInput(in, &f)) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (out.majortype != MEDIATYPE_Video || out.subtype != kSubtypeMpeg2Video ||
+      out.formattype != kFormatMpeg2Video || !out.pbFormat || out.cbFormat < sizeof(MPEG2VIDEOINFO))
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(out.pbFormat);
+  if (info->hdr.bmiHeader.biWidth != f.width || info->hdr.bmiHeader.biHeight != f.height)
+    return VFW_E_TYPE_NOT_ACCEPTED;
+  return S_OK;
+}
+
+HRESULT VideoEncoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  InputFormat f;
+  if (!ReadInput(Input().CurrentType(), &f)) return VFW_E_TYPE_NOT_ACCEPTED;
+  ALLOCATOR_PROPERTIES want = *request, got;
+  want.cBuffers = want.cBuffers > 2 ? want.cBuffers : 2;
+  const long frame = static_cast<long>(mpeg::MaxCodedFrameSize(f.width, f.height));
+  want.cbBuffer = want.cbBuffer > frame ? want.cbBuffer : frame;
+  if (want.cbAlign <= 0) want.cbAlign = 1;
+  HRESULT hr = allocator->SetProperties(&want, &got);
+  if (FAILED(hr)) return hr;
+  return got.cbBuffer >= frame ? S_OK : E_FAIL;
+}
+
+HRESULT VideoEncoderFilter::OnStreamStart() {
+  if (!Input().IsConnected()) return S_OK;
+  if (!ReadInput(Input().CurrentType(), &input_)) return VFW_E_NOT_CONNECTED;
+  sequence_ = Sequence(input_);
+  frame_time_ = 1e7 * sequence_.rate.den / sequence_.rate.num;
+  if (!yuv_.Allocate(input_.width, input_.height)) return E_OUTOFMEMORY;
+  rate_.Reset(sequence_.bit_rate, sequence_.rate);
+  have_previous_ = false;
+  last_slot_ = 0;
+  pictures_ = repeated_ = dropped_ = bytes_ = 0;
+  quantiser_sum_ = 0;
+  SetFigure(kPictures, 0);
+  SetFigure(kRepeated, 0);
+  SetFigure(kDropped, 0);
+  return S_OK;
+}
+
+void VideoEncoderFilter::OnStreamStop() {
+  SetFigure(kPictures, static_cast<double>(pictures_));
+  SetFigure(kRepeated, static_cast<double>(repeated_));
+  SetFigure(kDropped, static_cast<double>(dropped_));
+  const long long coded = pictures_ - repeated_;
+  dsb::DebugLog(L"%ls: %dx%d at %u/%u fps, target %u bit/s: %lld pictures (%lld repeated, %lld "
+                L"dropped), %lld bytes, mean quantiser %.1f",
+                kName, input_.width, input_.height, sequence_.rate.num, sequence_.rate.den,
+                sequence_.bit_rate, pictures_, repeated_, dropped_, bytes_,
+                coded > 0 ? quantiser_sum_ / coded : 0.0);
+}
+
+HRESULT VideoEncoderFilter::DeliverPicture(int64_t slot, const std::vector<uint8_t>& picture) {
+  sample_.clear();
+  mpeg::WriteSequenceAndGop(sequence_, slot, &sample_);
+  sample_.insert(sample_.end(), picture.begin(), picture.end());
+  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(std::llround(slot * frame_time_));
+  REFERENCE_TIME stop = static_cast<REFERENCE_TIME>(std::llround((slot + 1) * frame_time_));
+  dsb::ComPtr<IMediaSample> out;
+  HRESULT hr = Output().GetDeliveryBuffer(out.Put(), &start, &stop, 0);
+  if (FAILED(hr)) return hr;
+  BYTE* data = nullptr;
+  if (FAILED(out->GetPointer(&data)) || out->GetSize() < static_cast<long>(sample_.size()))
+    return E_FAIL;
+  std::memcpy(data, sample_.data(), sample_.size());
+  out->SetActualDataLength(static_cast<long>(sample_.size()));
+  out->SetTime(&start, &stop);
+  out->SetSyncPoint(TRUE);
+  out->SetDiscontinuity(pictures_ == 0);
+  hr = Output().Deliver(out.Get());
+  if (FAILED(hr)) return hr;
+  ++pictures_;
+  bytes_ += static_cast<long long>(sample_.size());
+  return hr;
+}
+
+HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
+  if (!Output().IsConnected()) return S_OK;
+  BYTE* data = nullptr;
+  if (FAILED(in->GetPointer(&data))) return E_POINTER;
+  const long stride = static_cast<long>(((input_.width * input_.bits + 31) / 32) * 4);
+  if (in->GetActualDataLength() < stride * input_.height) return S_OK;  // not a whole frame
+
+  REFERENCE_TIME start = 0, stop = 0;
+  const int64_t slot = SUCCEEDED(in->GetTime(&start, &stop))
+                           ? static_cast<int64_t>(std::llround(start / frame_time_))
+                           : (have_previous_ ? last_slot_ + 1 : 0);
+  if (have_previous_ && slot <= last_slot_) {
+    ++dropped_;  // this frame time has its picture already
+    return S_OK;
+  }
+
+  mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
+  const int q = rate_.Quantiser();
+  picture_.clear();
+  mpeg::WriteIntraPicture(yuv_, q, &picture_);
+  rate_.Update(picture_.size());
+  quantiser_sum_ += q;
+
+  // Frame times the source skipped show the previous picture.
+  HRESULT hr = S_OK;
+  if (have_previous_ && slot - last_slot_ - 1 <= kMaxRepeatSlots) {
+    for (int64_t s = last_slot_ + 1; s < slot && SUCCEEDED(hr); ++s) {
+      hr = DeliverPicture(s, previous_);
+      if (SUCCEEDED(hr)) ++repeated_;
+    }
+  }
+  if (SUCCEEDED(hr)) hr = DeliverPicture(slot, picture_);
+  have_previous_ = true;
+  last_slot_ = slot;
+  previous_.swap(picture_);
+  return hr;
+}

@@ -1,0 +1,67 @@
+// "MainConcept MPEG-2 Video Encoder": RGB24 or RGB32 frames in on "Input", MPEG-2 video out
+// on "Output", one coded picture a sample. Frames are placed on the grid of the output frame
+// rate by their time stamps: a slot the source skipped repeats the previous picture and a
+// second frame for a slot is dropped, so the stream holds one picture for every frame time.
+// IModuleConfig: minimum, maximum and target bit rate; the target steers the quantiser.
+#pragma once
+#include <vector>
+
+#include "peers/dshow_base/transform_filter.h"
+#include "peers/mpeg/module_config_impl.h"
+#include "peers/mpeg/mpeg2_video.h"
+
+// {5C1E3B41-7A0D-4C55-9E3B-2A6F0D7C8E11}
+extern const CLSID CLSID_StandInMpeg2VideoEncoder;
+// Read-only figures of the last run, in the encoder's IModuleConfig.
+// Pictures written (repeats included).
+inline const GUID kVideoFigurePictures = {
+    0xe3a8b1c0, 0x4d2f, 0x4e6a, {0x9b, 0x7c, 0x1f, 0x0e, 0x2d, 0x3c, 0x4b, 0x5a}};
+// Pictures repeated for frame times the source skipped.
+inline const GUID kVideoFigureRepeated = {
+    0xe3a8b1c1, 0x4d2f, 0x4e6a, {0x9b, 0x7c, 0x1f, 0x0e, 0x2d, 0x3c, 0x4b, 0x5a}};
+// Frames dropped (a second frame in one frame time).
+inline const GUID kVideoFigureDropped = {
+    0xe3a8b1c2, 0x4d2f, 0x4e6a, {0x9b, 0x7c, 0x1f, 0x0e, 0x2d, 0x3c, 0x4b, 0x5a}};
+
+class VideoEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl {
+ public:
+  VideoEncoderFilter();
+  static HRESULT Create(IUnknown** object);
+
+  DSB_FILTER_UNKNOWN
+  STDMETHODIMP GetClassID(CLSID* clsid) override { return dsb::Filter::GetClassID(clsid); }
+
+  HRESULT CheckInputType(const AM_MEDIA_TYPE& in) override;
+  HRESULT CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) override;
+  HRESULT GetOutputType(int index, AM_MEDIA_TYPE* out) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  HRESULT Transform(IMediaSample*, IMediaSample*) override { return E_UNEXPECTED; }
+
+ protected:
+  HRESULT QueryExtra(REFIID iid, void** out) override;
+  HRESULT ProcessSample(IMediaSample* in) override;
+  HRESULT OnStreamStart() override;
+  void OnStreamStop() override;
+
+ private:
+  struct InputFormat {
+    int width = 0, height = 0, bits = 0;
+    bool bottom_up = true;
+    REFERENCE_TIME frame_time = 0;
+  };
+  static bool ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f);
+  mpeg::SequenceInfo Sequence(const InputFormat& f);
+  HRESULT DeliverPicture(int64_t slot, const std::vector<uint8_t>& picture);
+
+  // Streaming state: set up in OnStreamStart, then used by the streaming thread only.
+  InputFormat input_;
+  mpeg::SequenceInfo sequence_;
+  double frame_time_ = 0;  // 100-ns units of the output rate
+  mpeg::YuvPicture yuv_;
+  mpeg::RateControl rate_;
+  std::vector<uint8_t> picture_, previous_, sample_;
+  bool have_previous_ = false;
+  int64_t last_slot_ = 0;
+  long long pictures_ = 0, repeated_ = 0, dropped_ = 0, bytes_ = 0;
+  double quantiser_sum_ = 0;
+};
