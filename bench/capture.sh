@@ -97,6 +97,7 @@ f_x=$(awk -v a="$x0" -v b="$x1" -v hz="$hz" 'BEGIN{printf "%.2f", (b - a) / hz}'
 
 per() { awk -v c="$1" -v s="$2" 'BEGIN{printf "%.3f", c / s}'; }
 pct() { awk -v n="$1" -v d="$requested" 'BEGIN{printf "%.1f%%", 100 * n / d}'; }
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 t_rate=$(per "$t_cpu" "$t_seconds")
 t_all=$(per "$(awk -v a="$t_process" -v b="$t_x" -v c="$t_ws" 'BEGIN{print a + b + c}')" "$seconds")
 f_rate=$(per "$f_process" "$seconds")
@@ -108,12 +109,14 @@ printf '%-46s %14s %14s\n' "frames delivered" "$t_delivered" "$f_delivered"
 printf '%-46s %14s %14s\n' "frames dropped" "$t_dropped" "$f_dropped"
 printf '%-46s %14s %14s\n' "frames duplicated to fill gaps" "0" "$f_dup"
 printf '%-46s %14s %14s\n' "frames in the file (ffprobe -count_frames)" "$t_file" "$f_file"
-printf '%-46s %14s %14s\n' "  share of requested" "$(pct "$t_file")" "$(pct "$f_file")"
+printf '%-46s %14s %14s\n' "distinct captured frames in the file" "$t_file" "$((f_file - f_dup))"
+printf '%-46s %14s %14s\n' "  share of requested (distinct)" "$(pct "$t_file")" "$(pct "$((f_file - f_dup))")"
 printf '%-46s %14s %14s\n' "CPU s per recorded s (recording process)" "$t_rate" "$f_rate"
 printf '%-46s %14s %14s\n' "CPU s per recorded s (process+X server+wineserver)" "$t_all" "$f_all"
 printf '\nratio URevazaDarture / ffmpeg, CPU per recorded second: %s (process), %s (with X server)\n' \
   "$(awk -v a="$t_rate" -v b="$f_rate" 'BEGIN{printf "%.2f", a / b}')" \
   "$(awk -v a="$t_all" -v b="$f_all" 'BEGIN{printf "%.2f", a / b}')"
 sed -n 's/.*OutputDebugStringA "\(URevazaDarture: .*\)\\n"$/\1/p' "$out/tavlo.log"
+echo "load average at the end: $load (2 cores)"
 printf '(recording process: URevazaDarture over the %.2f s between Run and Stop by GetProcessTimes;\n whole Wine process incl. start-up %s s; ffmpeg whole process; X server %s s vs %s s; wineserver %s s)\n' \
   "$t_seconds" "$t_process" "$t_x" "$f_x" "$t_ws"

@@ -89,7 +89,7 @@ class CapturePin : public dsb::SourcePin,
 
   ScreenSourceFilter* owner_;
   std::atomic<int> type_version_{1};
-  int preferred_bits_ = 0;  // 0: no preference; 24 or 32 after SetFormat
+  std::atomic<int> preferred_bits_{0};  // 0: no preference; 24 or 32 after SetFormat
 
   // Streaming state: written by StartStream before the producer starts, read by it.
   CaptureConfig stream_config_;
