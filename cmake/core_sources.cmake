@@ -2,6 +2,7 @@
 # files under peers/ belong to the stand-ins and are left out of the shipped programs' build.
 set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/settings/settings_text.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/settings/settings_form.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/capture_region.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/file_naming_core.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/wm_profile_text.cpp
