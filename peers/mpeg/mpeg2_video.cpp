@@ -88,8 +88,21 @@ void WriteSequenceAndGop(const SequenceInfo& info, int64_t frame_index, std::vec
   b.AlignZero();
 }
 
-void QuantiseIntraBlock(const uint8_t* src, int stride, int q, BlockLevels* out) {
-  std::memset(out->ac, 0, sizeof out->ac);
+Quantiser::Quantiser(int scale_code) : q(Clamp(scale_code, 1, 31)) {
+  const float* scale = DctScale();
+  const uint8_t* w = IntraMatrix();
+  // F'' = QF * W * (2q) / 16, so QF = F * 8 / (W * q). The largest level keeps F'' inside
+  // -2048..2047, where decoders that skip the standard's saturation still agree.
+  for (int k = 0; k < 64; ++k) {
+    factor[k] = scale[k] * 8.0f / static_cast<float>(w[k] * q);
+    max_level[k] = std::min(2047, 2047 * 8 / (w[k] * q));
+  }
+  // F(0,0) is 8 times the mean; the DC level at 8-bit precision is F(0,0) / 8.
+  factor[0] = scale[0] / 8.0f;
+  max_level[0] = 255;
+}
+
+void QuantiseIntraBlock(const uint8_t* src, int stride, const Quantiser& quantiser, BlockLevels* out) {
   // A flat block (most of a desktop) has only its DC.
   const uint8_t first = src[0];
   bool flat = true;
@@ -102,24 +115,18 @@ void QuantiseIntraBlock(const uint8_t* src, int stride, int q, BlockLevels* out)
       }
   }
   if (flat) {
+    std::memset(out->ac, 0, sizeof out->ac);
     out->dc = first;
     return;
   }
   float coef[64];
   FastForwardDct(src, stride, coef);
-  const float* scale = DctScale();
-  const uint8_t* w = IntraMatrix();
-  // F(0,0) is 8 times the mean; the DC level at 8-bit precision is F(0,0) / 8.
-  out->dc = Clamp(static_cast<int>(std::lround(coef[0] * scale[0] / 8.0f)), 0, 255);
-  // AC: F'' = QF * W * (2q) / 16, so QF = F * 8 / (W * q); rounded a little towards zero.
-  const float base = 8.0f / static_cast<float>(q);
+  out->dc = Clamp(static_cast<int>(coef[0] * quantiser.factor[0] + 0.5f), 0, 255);
+  // Without branches, so the compiler can do several at once. Rounded a little towards zero:
+  // fewer small levels, little loss.
   for (int k = 1; k < 64; ++k) {
-    float x = coef[k] * scale[k] * base / w[k];
-    int level = static_cast<int>(std::fabs(x) + 0.4f);
-    if (level == 0) continue;
-    // Keep the reconstruction inside -2048..2047, where decoders that skip the standard's
-    // saturation still agree.
-    level = std::min(level, 2047 * 8 / (w[k] * q));
+    const float x = coef[k] * quantiser.factor[k];
+    const int level = std::min(static_cast<int>(std::fabs(x) + 0.4f), quantiser.max_level[k]);
     out->ac[k] = static_cast<int16_t>(x < 0 ? -level : level);
   }
 }
@@ -195,14 +202,18 @@ void IntraPictureWriter::Block(const BlockLevels& b, bool chroma, int* predictor
   bits_.Put(dc_code.bits, dc_code.length);
   if (size > 0) bits_.Put(static_cast<uint32_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
 
+  // Stop at the last coefficient: most blocks of screen content have few.
+  int left = 0;
+  for (int k = 1; k < 64; ++k) left += b.ac[k] != 0;
   const uint8_t* zigzag = ZigzagScan();
   int run = 0;
-  for (int i = 1; i < 64; ++i) {
+  for (int i = 1; i < 64 && left > 0; ++i) {
     const int level = b.ac[zigzag[i]];
     if (level == 0) {
       ++run;
       continue;
     }
+    --left;
     const int magnitude = level < 0 ? -level : level;
     const VlcCode code = AcCode(run, magnitude);
     if (code.length > 0) {
@@ -222,17 +233,18 @@ void IntraPictureWriter::Finish() { bits_.AlignZero(); }
 size_t WriteIntraPicture(const YuvPicture& p, int q, std::vector<uint8_t>* out) {
   const size_t before = out->size();
   IntraPictureWriter writer(out, p.mb_width, p.mb_height, q);
+  const Quantiser quantiser(q);
   BlockLevels blocks[6];
   for (int my = 0; my < p.mb_height; ++my)
     for (int mx = 0; mx < p.mb_width; ++mx) {
       const uint8_t* y = &p.y[static_cast<size_t>(my) * 16 * p.luma_stride + mx * 16];
-      QuantiseIntraBlock(y, p.luma_stride, q, &blocks[0]);
-      QuantiseIntraBlock(y + 8, p.luma_stride, q, &blocks[1]);
-      QuantiseIntraBlock(y + 8 * p.luma_stride, p.luma_stride, q, &blocks[2]);
-      QuantiseIntraBlock(y + 8 * p.luma_stride + 8, p.luma_stride, q, &blocks[3]);
+      QuantiseIntraBlock(y, p.luma_stride, quantiser, &blocks[0]);
+      QuantiseIntraBlock(y + 8, p.luma_stride, quantiser, &blocks[1]);
+      QuantiseIntraBlock(y + 8 * p.luma_stride, p.luma_stride, quantiser, &blocks[2]);
+      QuantiseIntraBlock(y + 8 * p.luma_stride + 8, p.luma_stride, quantiser, &blocks[3]);
       const size_t c = static_cast<size_t>(my) * 8 * p.chroma_stride + mx * 8;
-      QuantiseIntraBlock(&p.cb[c], p.chroma_stride, q, &blocks[4]);
-      QuantiseIntraBlock(&p.cr[c], p.chroma_stride, q, &blocks[5]);
+      QuantiseIntraBlock(&p.cb[c], p.chroma_stride, quantiser, &blocks[4]);
+      QuantiseIntraBlock(&p.cr[c], p.chroma_stride, quantiser, &blocks[5]);
       writer.Macroblock(blocks);
     }
   writer.Finish();

@@ -34,8 +34,16 @@ struct BlockLevels {
   int16_t ac[64] = {};
 };
 
-// DCT and quantisation of one block of samples at quantiser_scale_code q (1..31).
-void QuantiseIntraBlock(const uint8_t* src, int stride, int q, BlockLevels* out);
+// The factors that turn fast-DCT outputs into levels at quantiser_scale_code q (1..31), with
+// the largest level each position may take.
+struct Quantiser {
+  explicit Quantiser(int q);
+  int q;
+  float factor[64];
+  int max_level[64];
+};
+// DCT and quantisation of one block of samples.
+void QuantiseIntraBlock(const uint8_t* src, int stride, const Quantiser& quantiser, BlockLevels* out);
 // What a decoder reconstructs from the levels (dequantisation with saturation and mismatch
 // control, inverse DCT from the definition, rounding and clipping).
 void ReconstructIntraBlock(const BlockLevels& levels, int q, uint8_t* dst, int stride);
