@@ -11,6 +11,7 @@
 #include "recorder/engine/audio_test_graph.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/graph_builder_avi.h"
+#include "recorder/engine/graph_builders_mpeg.h"
 #include "recorder/engine/graph_builders_wm.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/wm_profile_file.h"
@@ -215,5 +216,29 @@ INSTANTIATE_TEST_SUITE_P(Streams, WindowsMediaRun,
                          ::testing::Values(WmCase{"graph.wmv", false, false},
                                            WmCase{"graph_audio.wmv", true, false},
                                            WmCase{"graph_video.wmv", false, true}));
+
+// MPEG-2 and MPEG-1 build the same graph; the two differ only in what the recording shows.
+class MpegRun : public GraphRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MpegRun, WritesVideoAndAudio) {
+  if (Missing({{&CLSID_VideoInputDeviceCategory, "URevazaDarture"},
+               {&CLSID_AudioInputDeviceCategory, kWaveCapture},
+               {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG-2 Video Encoder"},
+               {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG Multiplexer-Plus"},
+               {&CLSID_LegacyAmFilterCategory, "MainConcept Sink Filter"},
+               {&CLSID_LegacyAmFilterCategory, "MainConcept TimeMarker"},
+               {&CLSID_LegacyAmFilterCategory, "MainConcept Layer II Audio Encoder"}}))
+    GTEST_SKIP() << reason_;
+  g_settings.protocol = GetParam();
+  ASSERT_NO_FATAL_FAILURE(
+      PrepareRecording(GetParam() == kProtocolMpeg2 ? "graph_mpeg2.mpg" : "graph_mpeg1.mpg"));
+  ASSERT_EQ(BuildMpegGraph(), 1) << testing::PrintToString(messages_.Texts());
+  ASSERT_EQ(ConnectMpegGraph(), 1) << testing::PrintToString(messages_.Texts());
+  EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
+  const double seconds = RunAndReset();
+  ExpectFile(true, true, seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Protocols, MpegRun, ::testing::Values(kProtocolMpeg2, kProtocolMpeg1));
 
 }  // namespace

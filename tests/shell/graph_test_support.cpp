@@ -183,6 +183,7 @@ namespace {
 
 std::mutex g_spyLock;
 AviMuxCalls g_spyCalls;
+AviMuxSpy::Faults g_spyFaults;
 int g_spyMade = 0;
 IClassFactory* g_platformMux = nullptr;
 
@@ -204,7 +205,10 @@ class SpyMux final : public IConfigAviMux, public IConfigInterleaving {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IConfigAviMux) {
+    if (iid == IID_IUnknown) {
+      *out = static_cast<IConfigAviMux*>(this);
+    } else if (iid == IID_IConfigAviMux) {
+      if (Faults().noConfigAviMux) return E_NOINTERFACE;
       *out = static_cast<IConfigAviMux*>(this);
     } else if (iid == IID_IConfigInterleaving) {
       *out = static_cast<IConfigInterleaving*>(this);
@@ -251,6 +255,7 @@ class SpyMux final : public IConfigAviMux, public IConfigInterleaving {
       ++c.modeCalls;
       c.mode = mode;
     });
+    if (Faults().interleavingFails) return E_NOTIMPL;
     return Forward<IConfigInterleaving>([&](IConfigInterleaving* i) { return i->put_Mode(mode); });
   }
   STDMETHODIMP get_Mode(InterleavingMode* mode) override {
@@ -264,6 +269,7 @@ class SpyMux final : public IConfigAviMux, public IConfigInterleaving {
       c.prerollGiven = preroll != nullptr;
       c.preroll = preroll ? *preroll : -1;
     });
+    if (Faults().interleavingFails) return E_NOTIMPL;
     return Forward<IConfigInterleaving>(
         [&](IConfigInterleaving* i) { return i->put_Interleaving(interleave, preroll); });
   }
@@ -276,6 +282,10 @@ class SpyMux final : public IConfigAviMux, public IConfigInterleaving {
   SpyMux() = default;
   virtual ~SpyMux() = default;
 
+  static AviMuxSpy::Faults Faults() {
+    std::lock_guard<std::mutex> hold(g_spyLock);
+    return g_spyFaults;
+  }
   template <class F>
   static void Record(F f) {
     std::lock_guard<std::mutex> hold(g_spyLock);
@@ -322,15 +332,20 @@ SpyFactory g_spyFactory;
 
 }  // namespace
 
-AviMuxSpy::AviMuxSpy() {
+AviMuxSpy::AviMuxSpy(Faults faults) {
   {
     std::lock_guard<std::mutex> hold(g_spyLock);
+    g_spyFaults = faults;
     g_spyCalls = AviMuxCalls();
     g_spyMade = 0;
   }
-  // The platform's own factory first: once ours is registered, the class id leads to it.
-  if (FAILED(CoGetClassObject(CLSID_AviDest, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                              reinterpret_cast<void**>(&g_platformMux))))
+  // The platform's own multiplexer, taken from its DLL whatever the class id is registered to
+  // (a stand-in may have taken it over): it can be aggregated.
+  using GetClassObjectFn = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+  HMODULE qcap = LoadLibraryA("qcap.dll");
+  auto get = qcap ? reinterpret_cast<GetClassObjectFn>(GetProcAddress(qcap, "DllGetClassObject"))
+                  : nullptr;
+  if (!get || FAILED(get(CLSID_AviDest, IID_IClassFactory, reinterpret_cast<void**>(&g_platformMux))))
     return;
   if (FAILED(CoRegisterClassObject(CLSID_AviDest, &g_spyFactory, CLSCTX_INPROC_SERVER,
                                    REGCLS_MULTIPLEUSE, &cookie_)))

@@ -75,11 +75,18 @@ struct AviMuxCalls {
   bool prerollGiven = false;
 };
 
-// While it lives, CLSID_AviDest made in this process is the platform's AVI multiplexer wrapped
-// by a spy (through COM aggregation) that records the configuration calls and passes them on.
+// While it lives, CLSID_AviDest made in this process is the platform's own AVI multiplexer
+// (from qcap.dll, whatever the class id is registered to) wrapped by a spy, through COM
+// aggregation, that records the configuration calls and passes them on or fails them.
 class AviMuxSpy {
  public:
-  AviMuxSpy();
+  // What the spy does instead of passing a call on.
+  struct Faults {
+    bool noConfigAviMux = false;     // IConfigAviMux is not offered
+    bool interleavingFails = false;  // put_Mode and put_Interleaving answer E_NOTIMPL
+  };
+  AviMuxSpy() : AviMuxSpy(Faults()) {}
+  explicit AviMuxSpy(Faults faults);
   ~AviMuxSpy();
   AviMuxSpy(const AviMuxSpy&) = delete;
   AviMuxSpy& operator=(const AviMuxSpy&) = delete;
