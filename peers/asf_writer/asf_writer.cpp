@@ -14,6 +14,7 @@ namespace {
 constexpr REFERENCE_TIME kSecond = 10000000;
 // Larger frames than this are refused: common ASF readers limit a media object to 16 MB.
 constexpr size_t kMaxFrameBytes = 16000000;
+constexpr REFERENCE_TIME kMaxRepeat = 5 * kSecond;
 
 int RgbBits(const AM_MEDIA_TYPE& mt) {
   if (mt.subtype == MEDIASUBTYPE_RGB24) return 24;
@@ -213,8 +214,10 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
 
 HRESULT AsfInputPin::Active() {
   next_ = 0;
+  frame_.clear();
   samples_ = 0;
   dropped_ = 0;
+  repeated_ = 0;
   return InputPin::Active();
 }
 
@@ -238,16 +241,31 @@ HRESULT AsfInputPin::ReceiveVideo(IMediaSample* sample, const BYTE* data, long l
     ++dropped_;  // a short frame cannot be converted
     return S_OK;
   }
-  frame_.resize(I420Size(bmi.biWidth, bmi.biHeight));
-  RgbToI420(data, bmi.biWidth, bmi.biHeight, bmi.biBitCount, frame_.data());
   const REFERENCE_TIME frameTime = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
   REFERENCE_TIME start = 0, stop = 0;
   HRESULT times = sample->GetTime(&start, &stop);
   if (FAILED(times)) start = next_;  // untimed frames follow one another
   if (times != S_OK || stop <= start) stop = start + (frameTime > 0 ? frameTime : kSecond / 30);
+
+  // Slots the source left out (frames it dropped) repeat the frame before, so that the file
+  // keeps a constant rate, as a multiplexer's empty frames do. Gaps longer than kMaxRepeat are
+  // left as they are (a paused graph, not dropped frames).
+  HRESULT hr = S_OK;
+  if (!frame_.empty() && frameTime > 0 && start - next_ >= frameTime / 2 &&
+      start - next_ <= kMaxRepeat) {
+    const int64_t missing = (start - next_ + frameTime / 2) / frameTime;
+    for (int64_t k = 0; k < missing && SUCCEEDED(hr); ++k) {
+      hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()),
+                              next_ + k * frameTime, frameTime, true);
+      if (hr == S_OK) ++repeated_;
+    }
+    if (FAILED(hr)) return hr;
+  }
   next_ = stop;
-  HRESULT hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()), start,
-                                  stop - start, true);
+  frame_.resize(I420Size(bmi.biWidth, bmi.biHeight));
+  RgbToI420(data, bmi.biWidth, bmi.biHeight, bmi.biBitCount, frame_.data());
+  hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()), start,
+                          stop - start, true);
   if (hr == S_OK) ++samples_;
   return FAILED(hr) ? hr : S_OK;
 }
@@ -462,8 +480,9 @@ void AsfWriterFilter::OnStreamStop() {
                 f.duration / 10000);
   for (const auto& pin : pins_)
     if (pin->IsConnected())
-      dsb::DebugLog(L"ASF writer: %ls: %ld samples written, %ld dropped", pin->Name().c_str(),
-                    pin->Samples(), pin->Dropped());
+      dsb::DebugLog(L"ASF writer: %ls: %ld samples written, %ld repeated for dropped frames, "
+                    L"%ld refused", pin->Name().c_str(), pin->Samples(), pin->Repeated(),
+                    pin->Dropped());
 }
 
 HRESULT AsfWriterFilter::OnRun(REFERENCE_TIME) {

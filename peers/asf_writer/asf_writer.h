@@ -42,6 +42,7 @@ class AsfInputPin : public dsb::InputPin {
   void SetStreamIndex(size_t index) { index_ = index; }
   long Samples() const { return samples_; }
   long Dropped() const { return dropped_; }
+  long Repeated() const { return repeated_; }
 
  protected:
   HRESULT Active() override;
@@ -56,9 +57,9 @@ class AsfInputPin : public dsb::InputPin {
   AsfProfileStream stream_;
   size_t index_ = 0;
   // Streaming state (the streaming thread only, reset by Active).
-  std::vector<uint8_t> frame_;
+  std::vector<uint8_t> frame_;  // the last frame written, as I420
   REFERENCE_TIME next_ = 0;
-  std::atomic<long> samples_{0}, dropped_{0};
+  std::atomic<long> samples_{0}, dropped_{0}, repeated_{0};
 };
 
 class AsfWriterFilter : public dsb::Filter,

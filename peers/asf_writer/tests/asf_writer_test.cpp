@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/asf_writer/tests/tone_source.h"
+#include "peers/asf_writer/tests/test_sources.h"
 #include "platform/dshow_asf.h"
 #include "recorder/engine/asf_writer_setup.h"
 #include "recorder/engine/capture_source_config.h"
@@ -252,6 +252,16 @@ struct Recording {
 
 class AsfRecordingTest : public AsfWriterTest {
  protected:
+  // One line of expect.txt: what check_asf.sh verifies in the file with ffprobe and ffmpeg.
+  void ExpectFile(const std::string& target, const std::string& line) {
+    std::string manifest;
+    ReadTextFile(out_ + "\\expect.txt", manifest);
+    ASSERT_TRUE(WriteTextFile(out_ + "\\expect.txt", manifest + line + "\n"));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_GT(data.nFileSizeLow | data.nFileSizeHigh, 0u);
+  }
+
   void Record(const Recording& r) {
     const std::string target = out_ + "\\" + r.file;
     RegionBackup backup;
@@ -304,16 +314,10 @@ class AsfRecordingTest : public AsfWriterTest {
     ASSERT_TRUE(SUCCEEDED(m_pMC->Stop()));
     EXPECT_TRUE(messages_.shown.empty());
 
-    // What check_asf.sh verifies with ffprobe and ffmpeg.
     char line[256];
-    snprintf(line, sizeof line, "file=%s audio=%d video=%d width=%d height=%d rate=%d seconds=%.1f\n",
+    snprintf(line, sizeof line, "file=%s audio=%d video=%d width=%d height=%d rate=%d seconds=%.1f picture=halves",
              r.file, r.audio ? 1 : 0, r.video ? 1 : 0, r.width, r.height, r.fps, r.ms / 1000.0);
-    std::string manifest;
-    ReadTextFile(out_ + "\\expect.txt", manifest);
-    ASSERT_TRUE(WriteTextFile(out_ + "\\expect.txt", manifest + line));
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    ASSERT_TRUE(GetFileAttributesExA(target.c_str(), GetFileExInfoStandard, &data));
-    EXPECT_GT(data.nFileSizeLow | data.nFileSizeHigh, 0u);
+    ExpectFile(target, line);
   }
 };
 
@@ -324,5 +328,28 @@ TEST_F(AsfRecordingTest, ScreenAndToneThroughTheAcmWrapper) {
 TEST_F(AsfRecordingTest, ScreenOnly) { Record({"video.wmv", false, true, 200, 40, 160, 120, 20, 2000}); }
 
 TEST_F(AsfRecordingTest, ToneOnly) { Record({"audio.wmv", true, false, 0, 0, 0, 0, 0, 1500}); }
+
+// Frames a source drops are filled with the frame before, so that the file keeps its rate; the
+// writer completes the run once its input has ended.
+TEST_F(AsfRecordingTest, FramesTheSourceLeftOutAreRepeated) {
+  const std::vector<int> slots = {0, 1, 2, 3, 6, 7, 9, 12, 13, 14, 15, 16, 17, 18, 19};
+  ASSERT_EQ(WriteVideoOnlyProfile(GappyVideoSource::kWidth, GappyVideoSource::kHeight, 1200,
+                                  GappyVideoSource::kRate),
+            1);
+  const std::string target = out_ + "\\gaps.wmv";
+  ASSERT_GE(AddAsfWriter(target.c_str(), m_pGB), 0);
+  auto* source = new GappyVideoSource(slots);
+  Keep(source);
+  ASSERT_EQ(m_pGB->AddFilter(source, L"Gappy"), S_OK);
+  ComPtr<IPin> out(GetPin(source, kPinOutput, "Capture"));
+  ComPtr<IPin> in(GetPin(RoleFilter(kRoleAsfWriter), kPinInput, "Video Input 01"));
+  ASSERT_EQ(m_pGB->ConnectDirect(out.get(), in.get(), nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(m_pMC->Run()));
+  long code = 0;
+  EXPECT_EQ(m_pME->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  ASSERT_TRUE(SUCCEEDED(m_pMC->Stop()));
+  ExpectFile(target, "file=gaps.wmv audio=0 video=1 width=64 height=48 rate=10 seconds=2.0 frames=20");
+}
 
 }  // namespace

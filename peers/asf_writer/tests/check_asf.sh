@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the ASF writer tests under Wine (they record into a fresh folder and list each file with
 # what it must show in expect.txt), then checks every file with ffprobe and ffmpeg: streams,
-# size, frame rate, frame count against duration x rate, the picture the right way up (red top
-# half, blue bottom half) and an audible tone.
+# size, frame rate, frame count against duration x rate (or exactly), the picture the right way
+# up (red top half, blue bottom half) and an audible tone.
 set -euo pipefail
 exe=$1
 shift
@@ -10,7 +10,7 @@ out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-asf.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 
 TAVLO_ASF_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-# A filtered run may record nothing; a full run records three files.
+# A filtered run may record nothing.
 [ -f "$out/expect.txt" ] || { echo "check_asf: no recordings to check"; exit 0; }
 
 failures=0
@@ -47,16 +47,20 @@ while read -r line; do
       fail "$name: video lasts $vdur s, recorded for $seconds s"
     holds "($frames - $vdur * ${want[rate]}) <= 1 && ($vdur * ${want[rate]} - $frames) <= 1" ||
       fail "$name: $frames frames in $vdur s at ${want[rate]} fps"
+    [ -z "${want[frames]:-}" ] || [ "$frames" = "${want[frames]}" ] ||
+      fail "$name: $frames frames, expected ${want[frames]}"
     # The middle of each half of the first frame.
-    ffmpeg -nostdin -v error -y -i "$file" -map 0:v:0 -frames:v 1 -f rawvideo -pix_fmt rgb24 "$out/frame.raw" ||
-      fail "$name: ffmpeg cannot decode a frame"
-    x=$((w / 2))
-    for spot in "$((h / 4)) red" "$((h * 3 / 4)) blue"; do
-      read -r y colour <<<"$spot"
-      read -r r g b < <(od -An -tu1 -j $(((y * w + x) * 3)) -N3 "$out/frame.raw")
-      if [ "$colour" = red ]; then ok=$((r > 200 && g < 60 && b < 60)); else ok=$((b > 200 && r < 60 && g < 60)); fi
-      [ "$ok" = 1 ] || fail "$name: pixel ($x,$y) is $r $g $b, expected $colour"
-    done
+    if [ "${want[picture]:-}" = halves ]; then
+      ffmpeg -nostdin -v error -y -i "$file" -map 0:v:0 -frames:v 1 -f rawvideo -pix_fmt rgb24 "$out/frame.raw" ||
+        fail "$name: ffmpeg cannot decode a frame"
+      x=$((w / 2))
+      for spot in "$((h / 4)) red" "$((h * 3 / 4)) blue"; do
+        read -r y colour <<<"$spot"
+        read -r r g b < <(od -An -tu1 -j $(((y * w + x) * 3)) -N3 "$out/frame.raw")
+        if [ "$colour" = red ]; then ok=$((r > 200 && g < 60 && b < 60)); else ok=$((b > 200 && r < 60 && g < 60)); fi
+        [ "$ok" = 1 ] || fail "$name: pixel ($x,$y) is $r $g $b, expected $colour"
+      done
+    fi
     echo "$name: video ${w}x${h} at $rate, $frames frames in $vdur s"
   fi
 
