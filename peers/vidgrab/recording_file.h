@@ -1,0 +1,74 @@
+// The file vidgrab records into, in the container its format asks for (pure core):
+//   MPEG program stream: intra-coded MPEG-2 video and LPCM audio (the MPEG stand-ins' coder);
+//   ASF (Windows Media): I420 video and PCM audio, the layout of the ASF writer stand-in, so
+//     that clipweld can join vidgrab's files too;
+//   AVI: uncompressed RGB24 video and PCM audio.
+// Video comes as bottom-up 24-bit DIB frames on a grid of frame slots; audio as 16-bit stereo
+// at kAudioRate, continuous from the recording's start (audio_convert.h places it).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "peers/vidgrab/vidgrab_options.h"
+
+namespace vidgrab {
+
+// Where the bytes go: appended in order, with seeks back to rewrite headers.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Seek(uint64_t offset) = 0;
+};
+
+struct FileSpec {
+  Container container = Container::kAvi;
+  bool video = true;
+  int32_t width = 0, height = 0;  // of the video
+  int32_t frameRate = 15;
+  uint32_t videoBitrate = 0;  // bit/s, steers the MPEG coder; 0: no target
+};
+
+struct FileFigures {
+  uint64_t frames = 0;       // video frames written (repeats included where the file holds them)
+  uint64_t audioFrames = 0;  // audio sample frames written, silence included
+  uint64_t bytes = 0;        // bytes handed to the sink
+};
+
+// Bytes of one row of a 24-bit DIB.
+inline size_t DibRowBytes(int32_t width) { return ((static_cast<size_t>(width) * 24 + 31) / 32) * 4; }
+// The 100-ns time of a frame slot at the rate (exact, no accumulated rounding).
+inline int64_t SlotTime(int64_t slot, int32_t frameRate) { return slot * 10000000 / frameRate; }
+
+class RecordingFile {
+ public:
+  virtual ~RecordingFile() = default;
+  // Null when the spec cannot be recorded (size, rate).
+  static std::unique_ptr<RecordingFile> Create(const FileSpec& spec, ByteSink* sink);
+
+  // Writes what comes before the media data.
+  virtual bool Begin() = 0;
+  // The frame of a slot (0 = the start); slots must increase; skipped slots show the previous
+  // frame. frame: DibRowBytes(width) * height bytes, bottom row first.
+  virtual bool AddFrame(int64_t slot, const uint8_t* frame) = 0;
+  // frames sample frames (2 values each), following the audio written before.
+  virtual bool AddAudio(const int16_t* samples, size_t frames) = 0;
+  // Pads the audio with silence to the end of the video and completes the file. The file is
+  // complete (readable) only after this returned true.
+  virtual bool Finish() = 0;
+
+  const FileFigures& Figures() const { return figures_; }
+  const FileSpec& Spec() const { return spec_; }
+
+ protected:
+  FileSpec spec_;
+  ByteSink* sink_ = nullptr;
+  FileFigures figures_;
+  int64_t lastSlot_ = -1;
+  bool Put(const void* data, size_t size);
+  // Audio frames that reach the end of the last video frame.
+  uint64_t AudioFramesForVideo() const;
+};
+
+}  // namespace vidgrab

@@ -1,0 +1,173 @@
+// vidgrab: the outside recorder of the Zozedavir Izevi Dazova mode. Window "RevazaDar"; records
+// the region of its command line at the frame rate, with the audio packets the relay program
+// sends through the block "mapkel", into the -file. "screen capture message" 100 / 0 completes
+// the file and closes the window; "packet ready" 100 / 0 (the recorder's shut-down) does the
+// same after releasing the sender at once.
+//
+// For tests: with the environment variable TAVLO_VIDGRAB_IGNORE_CLOSE=1 both requests are
+// answered and ignored (WM_CLOSE still ends the program).
+//
+// Exit code: 0 the file is complete; 2 bad command line; 3 the file cannot be created or the
+// window cannot be made; 4 the recording failed (write error, no screen copy).
+#include "ui/win.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "peers/vidgrab/capture_session.h"
+#include "peers/vidgrab/program_args.h"
+#include "peers/vidgrab/vidgrab_options.h"
+#include "protocol/names.h"
+
+namespace {
+
+UINT g_msgCapture = 0, g_msgPacketReady = 0;
+bool g_ignoreClose = false;
+vidgrab::CaptureSession* g_session = nullptr;
+HANDLE g_mapping = nullptr;
+const uint8_t* g_block = nullptr;
+bool g_ok = true;
+
+void CloseBlock() {
+  if (g_block) UnmapViewOfFile(g_block);
+  if (g_mapping) CloseHandle(g_mapping);
+  g_block = nullptr;
+  g_mapping = nullptr;
+}
+
+// The relay program creates the block before its hello; each hello may come with a new one.
+void OpenBlock() {
+  CloseBlock();
+  g_mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, proto::kPacketBlockNameW);
+  if (g_mapping)
+    g_block = static_cast<const uint8_t*>(MapViewOfFile(g_mapping, FILE_MAP_READ, 0, 0, proto::kPacketBlockSize));
+  if (!g_block) {
+    peers::DebugLine("vidgrab: cannot open the packet block (error %lu)", GetLastError());
+    CloseBlock();
+  }
+}
+
+void FinishAndClose(HWND window) {
+  if (g_session && !g_session->Finish()) g_ok = false;
+  DestroyWindow(window);
+}
+
+LRESULT OnPacket(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (lParam == 0 && wParam == proto::kVidgrabFinish) {
+    if (message == g_msgPacketReady) ReplyMessage(1);  // the recorder is shutting down: no wait
+    if (g_ignoreClose) {
+      peers::DebugLine("vidgrab: finish request ignored (TAVLO_VIDGRAB_IGNORE_CLOSE)");
+      return 1;
+    }
+    FinishAndClose(window);
+    return 1;
+  }
+  const size_t bytes = static_cast<size_t>(wParam);
+  switch (static_cast<uintptr_t>(lParam)) {
+    case proto::kPacketHello:
+      OpenBlock();
+      break;
+    case proto::kPacketFormat:
+    case proto::kPacketData:
+      if (!g_block) OpenBlock();  // a packet without a hello: the block may exist all the same
+      if (!g_block || bytes == 0 || bytes >= proto::kPacketBlockSize) {
+        peers::DebugLine("vidgrab: packet kind %d of %zu bytes dropped", int(lParam), bytes);
+        break;
+      }
+      if (lParam == proto::kPacketFormat)
+        g_session->Format(g_block, bytes);
+      else
+        g_session->Audio(g_block, bytes);
+      break;
+    case proto::kPacketClosed:
+      break;  // the next format packet tells what follows
+    default:
+      break;
+  }
+  return 1;
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != 0 && (message == g_msgCapture || message == g_msgPacketReady))
+    return OnPacket(window, message, wParam, lParam);
+  switch (message) {
+    case WM_CLOSE:
+      FinishAndClose(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_TIMER:
+      InvalidateRect(window, nullptr, TRUE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      if (g_session) {
+        const vidgrab::SessionFigures f = g_session->Figures();
+        char text[160];
+        wsprintfA(text, "%s: %lu frames, %lu audio packets", g_session->Running() ? "Recording" : "Done",
+                  static_cast<unsigned long>(f.frames), static_cast<unsigned long>(f.audioPackets));
+        TextOutA(dc, 4, 4, text, lstrlenA(text));
+      }
+      EndPaint(window, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  vidgrab::Options options;
+  std::string error;
+  if (!vidgrab::ParseOptions(peers::ProgramArguments(), &options, &error)) {
+    peers::DebugLine("vidgrab: %s", error.c_str());
+    return 2;
+  }
+  const char* ignore = getenv("TAVLO_VIDGRAB_IGNORE_CLOSE");
+  g_ignoreClose = ignore && std::string(ignore) == "1";
+  g_msgCapture = RegisterWindowMessageA(proto::kMsgScreenCapture);
+  g_msgPacketReady = RegisterWindowMessageA(proto::kMsgPacketReady);
+
+  vidgrab::CaptureSession session;
+  if (!session.Start(options, &error)) {
+    peers::DebugLine("vidgrab: %s", error.c_str());
+    return 3;
+  }
+  g_session = &session;
+
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"VidgrabRecorder";
+  HWND window = RegisterClassW(&wc)
+                    ? CreateWindowExW(0, wc.lpszClassName, proto::kTitleVidgrabW,
+                                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, 360, 80, nullptr, nullptr, instance, nullptr)
+                    : nullptr;
+  if (!window) {
+    peers::DebugLine("vidgrab: cannot create the window (error %lu)", GetLastError());
+    session.Finish();
+    return 3;
+  }
+  if (options.show) {
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetTimer(window, 1, 1000, nullptr);
+  }
+  peers::DebugLine("vidgrab: recording (%d,%d)-(%d,%d) at %d fps into %s", options.left, options.top,
+                   options.right, options.bottom, options.frameRate, options.file.c_str());
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (!session.Finish()) g_ok = false;
+  g_session = nullptr;
+  CloseBlock();
+  return g_ok ? 0 : 4;
+}

@@ -1,0 +1,183 @@
+// vidgrab's files in each container, written through the pure writer and read back by ffprobe
+// (when installed): the region's size, the frame rate, every frame and the audio stream.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "peers/vidgrab/recording_file.h"
+
+using namespace vidgrab;
+
+namespace {
+
+// A file in memory with the seek-back-and-rewrite a file allows.
+class MemorySink : public ByteSink {
+ public:
+  bool Write(const void* data, size_t size) override {
+    if (failAfter_ >= 0 && static_cast<int64_t>(bytes_.size() + size) > failAfter_) return false;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (at_ + size > bytes_.size()) bytes_.resize(at_ + size);
+    std::copy(p, p + size, bytes_.begin() + static_cast<long>(at_));
+    at_ += size;
+    return true;
+  }
+  bool Seek(uint64_t offset) override {
+    if (offset > bytes_.size()) return false;
+    at_ = offset;
+    return true;
+  }
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+  int64_t failAfter_ = -1;
+};
+
+std::vector<uint8_t> Frame(int width, int height, int n) {
+  std::vector<uint8_t> f(DibRowBytes(width) * height);
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 7 + n * 13);
+  return f;
+}
+
+// ffprobe's key=value lines for the first video and audio streams, prefixed "v." and "a.".
+std::map<std::string, std::string> Probe(const std::vector<uint8_t>& bytes, const char* extension) {
+  std::map<std::string, std::string> out;
+  char dir[] = "/tmp/vidgrab-test.XXXXXX";
+  if (!mkdtemp(dir)) return out;
+  const std::string path = std::string(dir) + "/rec." + extension, report = std::string(dir) + "/probe.txt";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  // One line per stream: "stream|codec_type=video|width=96|...".
+  const std::string command = "ffprobe -v error -count_frames -show_entries stream=codec_type,codec_name,"
+                              "width,height,r_frame_rate,avg_frame_rate,nb_read_frames,sample_rate,channels "
+                              "-of compact " + path + " >" + report + " 2>/dev/null";
+  if (std::system(command.c_str()) == 0) {
+    std::ifstream r(report);
+    std::string line;
+    while (std::getline(r, line)) {
+      std::map<std::string, std::string> fields;
+      std::istringstream parts(line);
+      std::string part;
+      while (std::getline(parts, part, '|')) {
+        const size_t eq = part.find('=');
+        if (eq != std::string::npos) fields[part.substr(0, eq)] = part.substr(eq + 1);
+      }
+      if (line.compare(0, 7, "stream|") != 0) continue;  // side data and the like
+      const std::string prefix = fields["codec_type"] == "video" ? "v." : "a.";
+      if (out.count(prefix + "codec_type")) continue;  // the first stream of each kind
+      for (const auto& f : fields) out[prefix + f.first] = f.second;
+    }
+  }
+  std::remove(path.c_str());
+  std::remove(report.c_str());
+  rmdir(dir);
+  return out;
+}
+
+double Rate(const std::string& fraction) {
+  const size_t slash = fraction.find('/');
+  if (slash == std::string::npos) return 0;
+  const double d = std::atof(fraction.c_str() + slash + 1);
+  return d > 0 ? std::atof(fraction.c_str()) / d : 0;
+}
+
+bool HaveFfprobe() {
+  static const bool have = std::system("ffprobe -version >/dev/null 2>&1") == 0;
+  return have;
+}
+
+}  // namespace
+
+TEST(VidgrabFile, EachContainerShowsRegionRateFramesAndAudio) {
+  if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  const struct {
+    Container container;
+    const char* extension;
+    bool repeats;  // skipped slots are frames of the file (ffprobe counts chunks: none does)
+  } cases[] = {{Container::kAvi, "avi", false}, {Container::kAsf, "wmv", false}, {Container::kMpeg, "mpg", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    FileSpec spec;
+    spec.container = c.container;
+    spec.width = 96;
+    spec.height = 64;
+    spec.frameRate = 10;
+    spec.videoBitrate = 500000;
+    MemorySink sink;
+    auto file = RecordingFile::Create(spec, &sink);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Begin());
+    // Slots 0..19 with 12 and 13 skipped (a slow moment); half a second of a tone.
+    int added = 0;
+    for (int slot = 0; slot < 20; ++slot) {
+      if (slot == 12 || slot == 13) continue;
+      ASSERT_TRUE(file->AddFrame(slot, Frame(96, 64, slot).data()));
+      ++added;
+    }
+    EXPECT_FALSE(file->AddFrame(19, Frame(96, 64, 0).data()));  // a slot again
+    std::vector<int16_t> tone(22050 * 2);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i / 2) % 100 * 200 - 10000);
+    ASSERT_TRUE(file->AddAudio(tone.data(), tone.size() / 2));
+    ASSERT_TRUE(file->Finish());
+    // The audio was padded to the end of the video's two seconds.
+    EXPECT_EQ(file->Figures().audioFrames, 88200u);
+
+    auto p = Probe(sink.bytes_, c.extension);
+    ASSERT_FALSE(p.empty()) << "ffprobe cannot read the file";
+    EXPECT_EQ(p["v.width"], "96");
+    EXPECT_EQ(p["v.height"], "64");
+    const double rate = Rate(p["v.r_frame_rate"]) == 10 ? 10 : Rate(p["v.avg_frame_rate"]);
+    EXPECT_NEAR(rate, 10, 0.5) << p["v.r_frame_rate"] << " " << p["v.avg_frame_rate"];
+    EXPECT_EQ(p["v.nb_read_frames"], std::to_string(c.repeats ? 20 : added));
+    EXPECT_EQ(p["a.sample_rate"], "44100");
+    EXPECT_EQ(p["a.channels"], "2");
+  }
+}
+
+TEST(VidgrabFile, AudioOnly) {
+  if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  for (Container container : {Container::kAvi, Container::kAsf, Container::kMpeg}) {
+    FileSpec spec;
+    spec.container = container;
+    spec.video = false;
+    MemorySink sink;
+    auto file = RecordingFile::Create(spec, &sink);
+    ASSERT_TRUE(file && file->Begin());
+    std::vector<int16_t> sound(44100 * 2, 1000);
+    ASSERT_TRUE(file->AddAudio(sound.data(), 44100));
+    ASSERT_TRUE(file->Finish());
+    auto p = Probe(sink.bytes_, container == Container::kAvi ? "avi" : container == Container::kAsf ? "wmv" : "mpg");
+    EXPECT_EQ(p.count("v.width"), 0u);
+    EXPECT_EQ(p["a.sample_rate"], "44100");
+  }
+}
+
+TEST(VidgrabFile, RefusesWhatCannotBeRecordedAndReportsWriteErrors) {
+  MemorySink sink;
+  FileSpec spec;
+  spec.width = 0;
+  spec.height = 64;
+  EXPECT_FALSE(RecordingFile::Create(spec, &sink));
+  spec.width = 64;
+  spec.frameRate = 0;
+  EXPECT_FALSE(RecordingFile::Create(spec, &sink));
+  spec.frameRate = 15;
+  EXPECT_FALSE(RecordingFile::Create(spec, nullptr));
+
+  for (Container container : {Container::kAvi, Container::kAsf, Container::kMpeg}) {
+    MemorySink full;
+    full.failAfter_ = 20000;  // the disk fills during the first frames
+    spec.container = container;
+    auto file = RecordingFile::Create(spec, &full);
+    ASSERT_TRUE(file);
+    bool failed = !file->Begin();
+    for (int slot = 0; slot < 20 && !failed; ++slot) failed = !file->AddFrame(slot, Frame(64, 64, slot).data());
+    if (!failed) failed = !file->Finish();
+    EXPECT_TRUE(failed) << int(container);
+  }
+}
