@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs a stand-in program's tests under Wine (they write files into a fresh folder and list what
+# each must show in expect.txt), then reads every listed file with ffprobe: the video's size,
+# rate and frame count; the audio stream; with loud=1 that the audio is not silence.
+set -euo pipefail
+exe=$1
+shift
+out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-programs.XXXXXX")
+trap 'rm -rf "$out"' EXIT
+
+TAVLO_PROGRAMS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
+[ -f "$out/expect.txt" ] || { echo "check_programs: the tests listed no files" >&2; exit 1; }
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+declare -A want
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  want=()
+  # file=<name with blanks> comes first; the other fields have no blanks.
+  rest=${line#file=}
+  name=$(sed -E 's/ [a-z_]+=.*$//' <<<"$rest")
+  for field in ${rest#"$name"}; do want[${field%%=*}]=${field#*=}; done
+  file=$out/$name
+  [ -s "$file" ] || { fail "$name: missing or empty"; continue; }
+  summary="$name:"
+
+  if [ -n "${want[width]:-}" ]; then
+    info=$(ffprobe </dev/null -v error -count_frames -select_streams v:0 \
+      -show_entries stream=width,height,r_frame_rate,avg_frame_rate,nb_read_frames -of default=nw=1 "$file") ||
+      { fail "$name: ffprobe cannot read the video"; continue; }
+    get() { sed -n "s/^$1=//p" <<<"$info" | head -n1; }
+    [ "$(get width)" = "${want[width]}" ] || fail "$name: width $(get width), expected ${want[width]}"
+    [ "$(get height)" = "${want[height]}" ] || fail "$name: height $(get height), expected ${want[height]}"
+    rate_ok=0
+    for r in "$(get r_frame_rate)" "$(get avg_frame_rate)"; do
+      awk -v r="$r" -v w="${want[rate]}" 'BEGIN { split(r, f, "/"); if (f[2] == 0) exit 1;
+        d = f[1] / f[2] - w; exit !(d < 0.05 * w && d > -0.05 * w) }' && rate_ok=1 && break
+    done
+    [ "$rate_ok" = 1 ] || fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
+    frames=$(get nb_read_frames)
+    if [ -n "${want[frames]:-}" ]; then
+      [ "$frames" = "${want[frames]}" ] || fail "$name: $frames frames, expected ${want[frames]}"
+    elif ! [ "${frames:-0}" -ge "${want[min]}" ] 2>/dev/null || [ "$frames" -gt "${want[max]}" ]; then
+      fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
+    fi
+    summary+=" $(get width)x$(get height) $(get r_frame_rate) fps, $frames frames"
+  fi
+
+  if [ "${want[audio]:-0}" = 1 ]; then
+    audio=$(ffprobe </dev/null -v error -count_packets -select_streams a:0 \
+      -show_entries stream=codec_name,sample_rate,nb_read_packets -of default=nw=1 "$file") ||
+      { fail "$name: ffprobe cannot read the audio"; continue; }
+    packets=$(sed -n 's/^nb_read_packets=//p' <<<"$audio" | head -n1)
+    [ "${packets:-0}" -gt 0 ] 2>/dev/null || fail "$name: no audio"
+    summary+=", audio $(sed -n 's/^codec_name=//p' <<<"$audio" | head -n1) $(sed -n 's/^sample_rate=//p' <<<"$audio" | head -n1) Hz"
+    if [ "${want[loud]:-0}" = 1 ]; then
+      peak=$(ffmpeg -nostdin -v info -i "$file" -map 0:a:0 -af volumedetect -f null - 2>&1 |
+        sed -n 's/.*max_volume: \(-\?[0-9.]*\) dB.*/\1/p' | head -n1)
+      awk -v p="${peak:--99}" 'BEGIN { exit !(p > -20) }' || fail "$name: the audio is silent (peak ${peak:-none} dB)"
+      summary+=", peak $peak dB"
+    fi
+  fi
+  echo "$summary"
+done <"$out/expect.txt"
+
+if [ "$failures" -gt 0 ]; then
+  echo "check_programs: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check_programs: all files verified"
