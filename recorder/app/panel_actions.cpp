@@ -1,6 +1,8 @@
 #include "recorder/app/panel_actions.h"
 
 #include "recorder/app/panel_services.h"
+#include "recorder/audio/uad_flag.h"
+#include "recorder/settings/settings_dialog.h"
 #include "ui/pump_wait.h"
 
 bool RecordingActive() { return false; }
@@ -15,7 +17,7 @@ void PlayPauseReleased() {
   SetPanelImage(PanelImage::kPlayPause, SkinImage::kPlay1);
 }
 
-void ShowSettingsWindow() {}
+void ShowSettingsWindow() { ShowSettingsDialog(); }
 void GetWindowReleased() {}
 void OpenHelpPage() {}
 void OpenRecordingsBrowser() {}
@@ -27,7 +29,7 @@ void ReadOutputVolume(HWND) {}
 void VolumeSliderMoved(HWND) {}
 
 void StartLevelMeterAtStartUp() {}
-bool UadInUse() { return false; }
+bool UadInUse() { return g_uadActive; }
 void StartUpdateCheck() {}
-void CreateHiddenSettingsWindow(HWND) {}
+void CreateHiddenSettingsWindow(HWND panel) { CreateSettingsWindow(panel); }
 

@@ -2,6 +2,9 @@
 #pragma once
 
 // Dialog templates.
+#define IDD_SETTINGS 10        // settings window "Vendral Settings"
+#define IDD_ABOUT 100          // about box of the settings window
+#define IDD_HINTS 152          // hints window
 #define IDD_MARK_WINDOW 140    // region frame window
 #define IDD_LEFT_MARKER 145    // upper-left corner marker
 #define IDD_RIGHT_MARKER 146   // lower-right corner marker
@@ -19,3 +22,33 @@
 #define IDC_RIGHT_MARKER_IMAGE 1002
 #define IDC_STATUS_LINE 1038
 #define IDC_INSTRUCTION_TEXT 1103
+
+// Settings window (template 10).
+#define IDC_SET_FULL_SCREEN 1027
+#define IDC_SET_VIDEO_BITRATE 1034
+#define IDC_SET_FRAME_RATE 1035
+#define IDC_SET_AUDIO_BITRATE 1037
+#define IDC_SET_FOLDER 1039
+#define IDC_SET_AUDIO_TEST 1041
+#define IDC_SET_UPDATE_CHECK 1047
+#define IDC_SET_RECOMMENDED 1049
+#define IDC_SET_FORMAT 1054
+#define IDC_SET_MAX_SIZE 1055
+#define IDC_SET_MAX_TIME 1056
+#define IDC_SET_RECORD_AUDIO 1058
+#define IDC_SET_RECORD_VIDEO 1060
+#define IDC_SET_AUDIO_COMPRESSION 1062
+#define IDC_SET_HIDE 1065
+#define IDC_SET_VIDEO_ACCEL 1067
+#define IDC_SET_HINT_ACCEL 1069
+#define IDC_SET_HINT_AUDIO 1070
+#define IDC_SET_HINT_VIDEO 1071
+#define IDC_SET_ON_TOP 1072
+#define IDC_SET_UAD 1073
+#define IDC_SET_HINT_HARDWARE 1074
+#define IDC_SET_HINT_UAD 1075
+#define IDC_SET_HELP 1076
+#define IDC_SET_FILE_PREFIX 1086
+#define IDC_SET_VERSION 1100
+// Hints window (template 152).
+#define IDC_HINT_TEXT 1068
