@@ -105,6 +105,7 @@ bool AsfReader::ParseHeader(const std::vector<uint8_t>& header) {
       info_.creationTime = U64(o + 48);
       info_.playDuration = U64(o + 64);
       info_.prerollMs = U64(o + 80);
+      if (info_.prerollMs > 0xFFFFFFFFu) return Fail("preroll impossible");  // times are 32-bit ms
       const uint32_t minPacket = U32(o + 92), maxPacket = U32(o + 96);
       if (minPacket != maxPacket || minPacket < 32 || minPacket > kMaxPacketSize)
         return Fail("packets of varying or impossible size");
