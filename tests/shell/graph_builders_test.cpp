@@ -227,6 +227,7 @@ const MissingCase kMissing[] = {
 TEST_F(GraphBuilders, EachMissingFilterIsReportedByItsDisplayName) {
   const bool windowsMedia = WindowsMediaInstalled();
   int checked = 0;
+  std::vector<const MissingCase*> hiddenRows;
   for (const MissingCase& c : kMissing) {
     SCOPED_TRACE(c.name);
     if (c.graph == Graph::kWindowsMedia && !windowsMedia) {
@@ -250,6 +251,7 @@ TEST_F(GraphBuilders, EachMissingFilterIsReportedByItsDisplayName) {
     {
       HiddenRegistryKey hidden(HKEY_LOCAL_MACHINE, key);
       ASSERT_TRUE(hidden.ok());
+      hiddenRows.push_back(&c);
       switch (c.graph) {
         case Graph::kMpeg: built = BuildMpegGraph(); break;
         case Graph::kWindowsMedia: built = BuildWindowsMediaGraph(); break;
@@ -264,9 +266,18 @@ TEST_F(GraphBuilders, EachMissingFilterIsReportedByItsDisplayName) {
   }
   if (checked == 0) GTEST_SKIP() << "none of the stand-ins is installed";
   // Every registration taken away is back.
-  for (const MissingCase& c : kMissing)
-    if (c.category && !std::string(c.name).empty() && FilterInstanceKey(*c.category, c.name).empty())
-      ADD_FAILURE() << c.name << " was not put back";
+  for (const MissingCase* row : hiddenRows) {
+    const MissingCase& c = *row;
+    if (c.category) {
+      EXPECT_FALSE(FilterInstanceKey(*c.category, c.name).empty()) << c.name << " is not back";
+    } else {
+      HKEY key = nullptr;
+      EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, ClassKey(*c.clsid).c_str(), 0, KEY_READ, &key),
+                ERROR_SUCCESS)
+          << c.name << " is not back";
+      if (key) RegCloseKey(key);
+    }
+  }
 }
 
 TEST_F(GraphBuilders, AudioDeviceNameDifferingInCaseIsNotFound) {
