@@ -9,6 +9,10 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/ui/path_split.cpp
   ${CMAKE_SOURCE_DIR}/ui/command_line.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/vidgrab_command.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/clipweld_command.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/elapsed_time.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/recording_texts.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/recording_rules.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp

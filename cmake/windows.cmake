@@ -42,6 +42,7 @@ if(TAVLO_WINDOWS_TESTS)
   add_subdirectory(tests/shell)
   add_subdirectory(tests/e2e)
   add_subdirectory(tests/graphs)
+  add_subdirectory(tests/recording)
   # Stand-ins for the outside components and the benchmarks: test build only.
   foreach(dir peers bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -2,27 +2,26 @@
 
 #include "recorder/app/panel_services.h"
 #include "recorder/audio/uad_flag.h"
+#include "recorder/engine/recording_control.h"
+#include "recorder/engine/recording_state.h"
+#include "recorder/engine/recording_tick.h"
 #include "recorder/settings/settings_dialog.h"
-#include "ui/pump_wait.h"
 
-bool RecordingActive() { return false; }
-bool RecordingPausedForPark() { return false; }
-
-void RecordButtonReleased() {}
-void StopAreaReleased() {}
-
-void PlayPauseReleased() {
-  // The first step of the pause operation, so that the button does not stay highlighted.
-  PumpWait(150);
-  SetPanelImage(PanelImage::kPlayPause, SkinImage::kPlay1);
+bool RecordingActive() { return g_recording.active; }
+bool RecordingPausedForPark() {
+  return g_recording.pauseState == kPauseStatePaused || g_recording.wasPaused;
 }
+
+void RecordButtonReleased() { RecordButtonPressed(); }
+void StopAreaReleased() { StopAreaPressed(); }
+void PlayPauseReleased() { PlayPauseButtonPressed(); }
 
 void ShowSettingsWindow() { ShowSettingsDialog(); }
 void GetWindowReleased() {}
 void OpenHelpPage() {}
 void OpenRecordingsBrowser() {}
 bool FocusPlayerWindow() { return false; }
-void PanelTickRecordingPart() {}
+void PanelTickRecordingPart() { RecordingTick(); }
 
 void FeedAudioTestDetection(int, int) {}
 void ReadOutputVolume(HWND) {}

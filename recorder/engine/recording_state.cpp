@@ -5,6 +5,8 @@
 #include "ui/win.h"
 
 CurrentFile g_currentFile = {};
+RecordingState g_recording;
+int g_hotKeyStartFlag = 0;
 
 void SetCurrentFile(const char* path) {
   CopyToField(g_currentFile.ansi, sizeof g_currentFile.ansi, path);
@@ -13,4 +15,12 @@ void SetCurrentFile(const char* path) {
   g_currentFile.wide[999] = L'\0';
   CopyToField(g_currentFile.name, sizeof g_currentFile.name,
               NameAfterLastBackslash(g_currentFile.ansi));
+}
+
+int64_t LocalTimeNow() {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  FILETIME time = {};
+  if (!SystemTimeToFileTime(&local, &time)) return 0;
+  return int64_t((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }

@@ -1,5 +1,7 @@
-// The file being recorded, last recorded or dropped on the panel.
+// The recording's process-wide state: the current file and the flags of the recording control,
+// read by the panel, the region windows, the player and the shut-down routine.
 #pragma once
+#include <cstdint>
 
 struct CurrentFile {
   wchar_t wide[1000];  // what DirectShow and the shell are given
@@ -11,3 +13,38 @@ extern CurrentFile g_currentFile;
 
 // Stores both forms of the path and its name. Paths longer than the ANSI copy are cut there.
 void SetCurrentFile(const char* path);
+
+constexpr int kPauseStateNone = 0;
+constexpr int kPauseStatePaused = 2;
+
+struct RecordingState {
+  bool active = false;           // a recording runs (own graph or vidgrab); 0 while paused
+  bool playerMode = false;       // the built-in player uses the graph set
+  int pauseState = kPauseStateNone;
+  bool wasPaused = false;        // this recording has been paused at least once
+  bool pauseInProgress = false;  // a pause is ending its segment and joining it
+  bool stopRequested = false;    // the record operation is to stop, not start
+  bool startGuard = false;       // the record operation is running
+  bool externalMode = false;     // the recording runs through vidgrab
+  uint64_t earlierSegmentBytes = 0;  // bytes recorded before the current segment
+  int64_t startTime = 0;         // local time (100-ns units) at which the current segment began
+  bool quiet = false;            // started by the hot key: the panel tick stays silent
+  bool blinkPhase = false;       // the Record button shows STOP_ON next
+  bool relayWindowHidden = false;
+  bool startTimeReset = false;   // vidgrab: the start time was taken again at its first file
+  // A recording graph has been built since the last graph reset: its writer may hold the
+  // current file open, so the pause does not move files under it.
+  bool segmentGraphBuilt = false;
+  // A join failed and the segments were kept as separate files: the stop must not put the
+  // joined file in place of the current one.
+  bool segmentsKeptApart = false;
+};
+
+extern RecordingState g_recording;
+
+// Owned by the settings window: set to 1 when the hot key acts, counted up by its timer and
+// cleared after four counts (CountHotKeyStartFlag).
+extern int g_hotKeyStartFlag;
+
+// Local wall-clock time in 100-ns units on the file-time scale.
+int64_t LocalTimeNow();

@@ -1,0 +1,366 @@
+#include "recorder/engine/recording_control.h"
+
+#include <string>
+
+#include "protocol/names.h"
+#include "recorder/app/panel_actions.h"
+#include "recorder/app/panel_services.h"
+#include "recorder/app/status_line.h"
+#include "recorder/audio/level_meter.h"
+#include "recorder/engine/capture_source_config.h"
+#include "recorder/engine/com_ptr.h"
+#include "recorder/engine/external_recorder.h"
+#include "recorder/engine/file_naming.h"
+#include "recorder/engine/graph_builder_avi.h"
+#include "recorder/engine/graph_builders_mpeg.h"
+#include "recorder/engine/graph_builders_wm.h"
+#include "recorder/engine/graph_set.h"
+#include "recorder/engine/pause_join.h"
+#include "recorder/engine/recording_files.h"
+#include "recorder/engine/recording_hooks.h"
+#include "recorder/engine/recording_info_box.h"
+#include "recorder/engine/recording_rules.h"
+#include "recorder/engine/recording_state.h"
+#include "recorder/engine/recording_texts.h"
+#include "recorder/engine/wm_profile_file.h"
+#include "recorder/region/region_services.h"
+#include "recorder/region/region_state.h"
+#include "recorder/settings/settings_file.h"
+#include "recorder/settings/settings_window_fields.h"
+#include "ui/message_box.h"
+#include "ui/pump_wait.h"
+#include "ui/trace.h"
+
+namespace {
+
+constexpr unsigned kStartWaitMs = 150;
+constexpr unsigned kGraphSettleMs = 1000;
+constexpr size_t kFieldChars = 49;  // what is read of a settings-window field
+
+const char kWaitingForAudio[] =
+    "Waiting for the audio stream...\r\nPlease refresh your browser or media player";
+
+RecordingState& R() { return g_recording; }
+
+int g_stopDepth = 0;  // stop operations running (they wait with the messages flowing)
+struct StopScope {
+  StopScope() { ++g_stopDepth; }
+  ~StopScope() { --g_stopDepth; }
+};
+
+bool WindowsMedia() { return IsWindowsMediaProtocol(g_settings.protocol); }
+
+int32_t FieldInteger(int controlId) {
+  std::string text = SettingsFieldText(controlId);
+  if (text.size() > kFieldChars) text.resize(kFieldChars);
+  return ParseFieldInteger(text);
+}
+
+// The recording starts with the Zozedavir Izevi Dazova: vidgrab records.
+void StartExternal() {
+  if (!CloseRunningVidgrab()) {
+    R().startGuard = false;
+    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    return;
+  }
+  NameCurrentFile();
+  if (!StartVidgrab()) {  // the command line cannot carry the file name (the user was told)
+    R().startGuard = false;
+    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    return;
+  }
+  if (g_settings.audioCompression) PostMeterCommand(proto::kMeterRecordStart);
+  R().startGuard = false;
+  R().active = true;
+  R().pauseState = kPauseStateNone;
+  R().pauseInProgress = false;
+  CommonStartSteps();
+  if (!InfoBoxExists()) CreateInfoBox(kWaitingForAudio);
+  R().relayWindowHidden = false;
+  R().startTime = LocalTimeNow();
+  StartPanelTimer();
+}
+
+void StartInternal() {
+  SetPanelImage(PanelImage::kRecord, SkinImage::kStop);
+  if (R().pauseState != kPauseStatePaused) {
+    // A new recording. Segment files left by one that never finished are kept, not deleted:
+    // they may hold the only copy of what was recorded then.
+    KeepLeftover(MergeFilePath().c_str());
+    KeepLeftover(JoinedFilePath().c_str());
+    R().segmentsKeptApart = false;
+    NameCurrentFile();
+    R().earlierSegmentBytes = 0;
+  }
+  // On a resume the current file keeps its name.
+  R().pauseState = kPauseStateNone;
+  R().pauseInProgress = false;
+  CommonStartSteps();
+  InternalStart();
+  if (!R().active) {
+    R().startGuard = false;
+    return;
+  }
+  if (!InfoBoxExists()) CreateInfoBox("");
+  SetPanelImage(PanelImage::kPlayPause, SkinImage::kPause);
+  if (g_hotKeyStartFlag == 0) SetInfoBoxText("Status");
+  R().startGuard = false;
+}
+
+// Writes the profile of the coming Windows Media 9 recording for a w x h capture.
+int WriteProfile(int32_t w, int32_t h) {
+  const SettingsRecord& s = g_settings;
+  if (s.audioOnly) return WriteAudioOnlyProfile(s.audioBitrate);
+  if (s.videoOnly) return WriteVideoOnlyProfile(w, h, s.videoBitrate, s.frameRate);
+  return WriteAudioVideoProfile(w, h, s.videoBitrate, s.audioBitrate, s.frameRate);
+}
+
+int BuildGraph(int32_t w, int32_t h) {
+  // From here on a writer may hold the current file open until the graph reset.
+  R().segmentGraphBuilt = true;
+  switch (g_settings.protocol) {
+    case kProtocolMpeg2:
+    case kProtocolMpeg1:
+      if (!BuildMpegGraph() || !ConnectMpegGraph()) return 0;
+      PumpWait(kGraphSettleMs);
+      return 1;
+    case kProtocolWindowsMedia9:
+      if (!WriteProfile(w, h) || !BuildWindowsMediaGraph() || !ConnectWindowsMediaGraph())
+        return 0;
+      PumpWait(kGraphSettleMs);
+      return 1;
+    case kProtocolWindowsMediaMpeg4:
+      return BuildMpeg4AviGraph();
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+// ---- record operation -------------------------------------------------------------------------
+
+void RecordOperation() {
+  if (R().playerMode || R().startGuard) return;
+  R().startGuard = true;
+
+  bool external = false;
+  if (g_settings.audioTrell) {
+    if (g_settings.hide) {
+      ShowMessage("Zozedavir Izevi Dazova cannot be enabled in hide mode");
+      R().startGuard = false;
+      return;
+    }
+    if (g_settings.videoOnly)
+      g_settings.audioTrell = 0;  // recorded internally; not saved here
+    else
+      external = true;
+  }
+  R().externalMode = external;
+
+  if (R().stopRequested || (R().active && R().externalMode)) {
+    R().stopRequested = false;
+    R().active = true;
+    R().startGuard = false;
+    R().pauseState = kPauseStateNone;
+    R().pauseInProgress = false;
+    StopOperation();
+    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    return;
+  }
+  // Nothing starts before the settings window exists (its fields give the start's values), and
+  // a running recording is never started over.
+  if (!g_settingsWindow || !IsWindow(g_settingsWindow) || R().active) {
+    R().startGuard = false;
+    return;
+  }
+
+  if (!R().active) SetPanelImage(PanelImage::kRecord, SkinImage::kRecordOn);
+  PumpWait(kStartWaitMs);
+
+  if (!g_settings.recordingFolder[0]) {
+    ShowMessage(
+        "The recording folder is not specified. Click OK to continue and choose a folder to save "
+        "recordings");
+    R().startGuard = false;
+    ShowSettingsWindow();
+    return;
+  }
+  if (external)
+    StartExternal();
+  else
+    StartInternal();
+}
+
+void CommonStartSteps() {
+  SetStatusText("Initialize recording...");
+  g_markersParked = true;
+  ParkCornerMarkers();
+  if (g_settings.hide && g_hotKeyStartFlag)
+    if (HWND panel = PanelWindow()) ShowWindow(panel, SW_HIDE);
+  SetCornerMarkersVisible(false);
+  CloseRegionFrame();
+}
+
+void InternalStart() {
+  CloseRegionFrame();
+  if (R().playerMode || R().active) return;
+  if (!g_settings.audioSource[0]) {
+    ShowMessage(
+        "No audio source selected. Click OK and select an audio source from the audio source "
+        "list.");
+    OpenAudioTestWindow();
+    return;
+  }
+  // The settings window's fields replace the record's values for this recording (not saved).
+  g_settings.videoBitrate = FieldInteger(kFieldVideoBitrate);
+  if (g_settings.videoBitrate == 0 && g_settings.videoOnly) {
+    ShowMessage("Video bitrate not specified");
+    return;
+  }
+  g_settings.frameRate = FieldInteger(kFieldFrameRate);
+  if (!FrameRateAccepted(g_settings.frameRate)) {
+    ShowMessage("Frame rate must be between 5 and 30");
+    return;
+  }
+  R().playerMode = false;
+  R().active = true;
+  if (BuildAndRun()) return;
+  StopOperation();
+  R().playerMode = false;
+  R().active = false;
+  GraphReset();
+}
+
+int BuildAndRun() {
+  ComPtr<IFilterGraph> filterGraph;
+  if (!m_pGB || FAILED(m_pGB->QueryInterface(IID_IFilterGraph, filterGraph.outVoid()))) {
+    ShowMessage("Cannot query FilterGraph");
+    return 0;
+  }
+  if (!ReadConfiguration()) {
+    ShowMessage("Cannot read the registry.");
+    return 0;
+  }
+  // The capture source takes widths and heights in multiples of 8.
+  const int32_t w = 8 * ((g_region.xRight - g_region.xLeft) / 8);
+  const int32_t h = 8 * ((g_region.yBottom - g_region.yTop) / 8);
+  g_region.xRight = g_region.xLeft + w;
+  g_region.yBottom = g_region.yTop + h;
+  g_sourceFrameRate = g_settings.frameRate;
+  if (!WriteConfiguration()) {
+    // The source would capture another region or rate than the file is made for.
+    ShowMessage("Cannot write the registry.");
+    return 0;
+  }
+  R().startTime = LocalTimeNow();
+  if (g_settings.audioCompression) PostMeterCommand(proto::kMeterRecordStart);
+
+  if (!BuildGraph(w, h)) return 0;
+
+  if (!m_pMC) {
+    ShowMessage("Cannot run graph (2)");
+    return 0;
+  }
+  const HRESULT hr = m_pMC->Run();
+  if (FAILED(hr)) {
+    Trace("\r\nRun failed: 0x%08x", unsigned(hr));
+    ShowMessage("Cannot run graph");
+    return 0;
+  }
+  StartPanelTimer();
+  return 1;
+}
+
+// ---- stop operation and graph reset -----------------------------------------------------------
+
+void StopOperation() {
+  StopScope scope;
+  R().startTimeReset = false;
+  StopVidgrab();  // when one runs: "screen capture message" 100 and a second's grace
+  CloseRegionFrame();
+
+  if (R().wasPaused && !g_settings.audioTrell) {
+    SetInfoBoxText(WindowsMedia()
+                       ? "Closing recording.\r\nPlease wait...This could take a few moments."
+                       : "Closing recording.\r\nPlease wait...");
+    // While paused the pause operation resumes, so that the steps below end a running segment;
+    // while recording it pauses, which joins the last segment. With neither (a pause whose join
+    // failed is being stopped) there is nothing to resume or join, and nothing is played.
+    if (R().pauseState == kPauseStatePaused || R().active) PauseOperation();
+  }
+  R().wasPaused = false;
+
+  if (R().playerMode) {
+    if (m_pMC) m_pMC->Stop();
+    return;
+  }
+
+  R().pauseState = kPauseStateNone;
+  if (!g_settings.audioTrell) SetPanelImage(PanelImage::kPlayPause, SkinImage::kPlay1);
+  SetPanelImage(PanelImage::kRecord, SkinImage::kStop);
+  DestroyInfoBox();
+  SetStatusText("Stopping. Please wait...");
+  StopPanelTimer();
+
+  SetPanelTitle(proto::kTitlePanel);
+  if (HWND panel = PanelWindow()) ShowWindow(panel, SW_RESTORE);
+  SetCornerMarkersVisible(true);
+  ParkCornerMarkers();
+  PostMeterCommand(proto::kMeterRecordStop);
+
+  GraphReset();
+  SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+
+  if (WindowsMedia() && !g_settings.audioTrell) {
+    DeleteIfPresent(MergeFilePath().c_str());
+    // The joined file holds every segment: it becomes the current file. Not when a failed join
+    // left the last segment in the current file and the earlier ones apart.
+    const std::string joined = JoinedFilePath();
+    if (!R().segmentsKeptApart && OpenableForReading(joined.c_str()) &&
+        DeleteIfPresent(g_currentFile.ansi))
+      RenameFile(joined.c_str(), g_currentFile.ansi);
+  }
+  R().segmentsKeptApart = false;
+
+  const uint64_t length = RecordingFileLengthOrZero(g_currentFile.ansi);
+  R().earlierSegmentBytes = 0;
+  SetStatusText(RecordingStoppedText(length).c_str());
+  // A recording that ends, however it ends, takes its quietness with it: the next one started
+  // from the panel shows its status and keeps its limits.
+  R().quiet = false;
+}
+
+void GraphReset() {
+  CloseRegionFrame();
+  if (m_pMC) m_pMC->Stop();
+  PumpWait(kGraphSettleMs);
+  RemoveAndReleaseFilters();
+  const HRESULT hr = RecreateGraphSet();
+  if (FAILED(hr)) Trace("\r\nGraph set not created again: 0x%08x", unsigned(hr));
+  R().segmentGraphBuilt = false;
+  R().active = false;
+  R().playerMode = false;
+}
+
+// ---- panel buttons ----------------------------------------------------------------------------
+
+bool RecordingBusy() {
+  return R().startGuard || R().pauseInProgress || PauseOperationRunning() || g_stopDepth > 0;
+}
+
+void RecordButtonPressed() {
+  if (RecordingBusy()) return;
+  if (R().active || R().pauseState == kPauseStatePaused) R().stopRequested = true;
+  RecordOperation();
+}
+
+void StopAreaPressed() {
+  if (RecordingBusy()) return;
+  StopOperation();
+}
+
+void PlayPauseButtonPressed() {
+  if (RecordingBusy()) return;
+  PauseOperation();
+}

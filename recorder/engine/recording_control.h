@@ -1,0 +1,25 @@
+// The recording control: starting, stopping and resetting a recording, on the GUI thread.
+// The pause operation is in pause_join.h, the once-a-second watch in recording_tick.h and the
+// hot key in hot_key_toggle.h.
+#pragma once
+
+// Starts a recording, or stops the running one when the stop-requested flag is set or vidgrab
+// records. Nested calls (during its waits) return at once.
+void RecordOperation();
+// Ends the recording and finalises the current file; shows "Recording Stopped: %.2f MB".
+void StopOperation();
+// Stops the graph, releases every filter and the graph set, and creates a fresh set.
+void GraphReset();
+
+// The panel's buttons.
+void RecordButtonPressed();  // stops when recording or paused, else starts
+void StopAreaPressed();
+void PlayPauseButtonPressed();
+// A start, a stop, a pause or a segment join is running and waiting with the panel's messages flowing:
+// the buttons, the hot key and the panel tick leave the recording to it until it is done.
+bool RecordingBusy();
+
+// Parts of the record operation, for its own use and for tests.
+void CommonStartSteps();
+void InternalStart();
+int BuildAndRun();  // 1 running, 0 after a message

@@ -1,0 +1,251 @@
+// Pausing and resuming with the real graphs and files: Windows Media segments joined by clipweld
+// (the stand-in, or a failing one of our own), MPEG segments appended by the sink, and the ways a
+// paused recording ends.
+#include "ui/win.h"
+#include <shellapi.h>
+
+#include "protocol/names.h"
+#include "recorder/engine/clipweld_command.h"
+#include "recorder/engine/pause_join.h"
+#include "recorder/engine/recording_control.h"
+#include "recorder/engine/recording_files.h"
+#include "recorder/engine/recording_info_box.h"
+#include "recorder/engine/recording_state.h"
+#include "recorder/engine/recording_texts.h"
+#include "recorder/settings/settings_file.h"
+#include "tests/recording/recording_fixture.h"
+#include "ui/program_folder.h"
+#include "ui/pump_wait.h"
+
+namespace {
+
+using ::testing::PrintToString;
+constexpr unsigned kSegmentMs = 1000;
+
+class PauseTest : public RecordingTest {
+ protected:
+  bool ClipweldMissing() {
+    if (GetFileAttributesA((program + "\\clipweld.exe").c_str()) != INVALID_FILE_ATTRIBUTES)
+      return false;
+    reason = "clipweld.exe is not installed in the program folder";
+    return true;
+  }
+  void Start() {
+    RecordButtonPressed();
+    ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  }
+  void Pause() {
+    PlayPauseButtonPressed();
+    EXPECT_FALSE(g_recording.active);
+    EXPECT_EQ(g_recording.pauseState, kPauseStatePaused);
+    EXPECT_TRUE(g_recording.wasPaused);
+    EXPECT_FALSE(g_recording.pauseInProgress);
+    EXPECT_EQ(Status(), "Recording Paused");
+    EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kRestart));
+  }
+  void Resume() {
+    const std::string name = g_currentFile.name;
+    PlayPauseButtonPressed();
+    ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+    EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+    EXPECT_EQ(std::string(g_currentFile.name), name);  // a resume keeps the file
+    EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPause));
+  }
+};
+
+TEST_F(PauseTest, WindowsMediaSegmentsAreJoinedIntoTheCurrentFile) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  if (ClipweldMissing()) GTEST_SKIP() << reason;
+  Start();
+  double seconds = RecordFor(kSegmentMs);
+
+  // First pause: the segment is set aside as the joined file.
+  Pause();
+  EXPECT_FALSE(Exists("Tavlo.wmv"));
+  ASSERT_TRUE(Exists("Kel_Paused.wmv"));
+  const uint64_t first = SizeOf("Kel_Paused.wmv");
+  EXPECT_EQ(g_recording.earlierSegmentBytes, first);
+
+  Resume();
+  seconds += RecordFor(kSegmentMs);
+  // The tick counts the earlier segments with the running one.
+  Tick();
+  const std::string info = InfoText();
+  const size_t at = info.find(" File Size: ");
+  ASSERT_NE(at, std::string::npos) << info;
+  EXPECT_GT(std::stod(info.substr(at + 12)), double(first) / 1048576.0) << info;
+
+  // Second pause: clipweld joins the segment to the joined file; the inputs are gone.
+  Pause();
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_FALSE(Exists("Tavlo.wmv"));
+  EXPECT_FALSE(Exists("Kel_Merged.wmv"));
+  const uint64_t joined = SizeOf("Kel_Paused.wmv");
+  EXPECT_GT(joined, first);
+  EXPECT_EQ(g_recording.earlierSegmentBytes, joined);
+
+  // The earlier segments count toward the size limit: the first tick of the next segment stops.
+  ASSERT_GE(joined, 1048576u);
+  g_settings.maxFileSize = 1;
+  Resume();
+  const DWORD resumed = GetTickCount();
+  while (g_recording.active && GetTickCount() - resumed < 5000) PumpWait(100);
+  seconds += 1.0;  // the segment ran until the panel timer's first tick
+  ASSERT_FALSE(g_recording.active);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Recording Stopped. File size exceeded"});
+  // The stop joined the last segment: one file holds every segment.
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+  EXPECT_GT(SizeOf("Tavlo.wmv"), joined);
+  EXPECT_EQ(Status(), RecordingStoppedText(SizeOf("Tavlo.wmv")));
+  EXPECT_FALSE(g_recording.wasPaused);
+  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+  EXPECT_EQ(g_recording.earlierSegmentBytes, 0u);
+  EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPlay1));
+  ExpectFrames("Tavlo.wmv", seconds);
+}
+
+TEST_F(PauseTest, RecordWhilePausedKeepsExactlyTheSegmentsBeforeThePause) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  Start();
+  const double seconds = RecordFor(kSegmentMs);
+  Pause();
+  const uint64_t paused = SizeOf("Kel_Paused.wmv");
+  ASSERT_GT(paused, 0u);
+  RecordButtonPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+  EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
+  EXPECT_EQ(Status(), RecordingStoppedText(paused));
+  EXPECT_TRUE(Shows(PanelImage::kRecord, SkinImage::kRecord));
+  ExpectFrames("Tavlo.wmv", seconds);
+}
+
+TEST_F(PauseTest, StopWhilePausedEndsWithThePausedSegments) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  Start();
+  const double seconds = RecordFor(kSegmentMs);
+  Pause();
+  const uint64_t paused = SizeOf("Kel_Paused.wmv");
+  StopAreaPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  // The short segment the stop resumed is not kept; the paused ones are the recording.
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+  EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
+  EXPECT_EQ(Status(), RecordingStoppedText(paused));
+  ExpectFrames("Tavlo.wmv", seconds);
+}
+
+TEST_F(PauseTest, MpegSegmentsFollowEachOtherInTheCurrentFile) {
+  g_settings.protocol = kProtocolMpeg2;
+  if (GraphStandInsMissing(kProtocolMpeg2)) GTEST_SKIP() << reason;
+  Start();
+  EXPECT_STREQ(g_currentFile.name, "Tavlo.mpg");
+  double seconds = RecordFor(kSegmentMs);
+  Pause();
+  const uint64_t first = SizeOf("Tavlo.mpg");
+  ASSERT_GT(first, 0u);
+  EXPECT_EQ(g_recording.earlierSegmentBytes, first);
+  EXPECT_FALSE(Exists("Kel_Paused.wmv"));
+  Resume();
+  seconds += RecordFor(kSegmentMs);
+  Tick();
+  EXPECT_NE(InfoText().find(" MPEG-2, 2000, 128, 15\r\n"), std::string::npos) << InfoText();
+  StopAreaPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.mpg"});
+  EXPECT_GT(SizeOf("Tavlo.mpg"), first);
+  ExpectFrames("Tavlo.mpg", seconds);
+}
+
+// ---- a clipweld that fails ---------------------------------------------------------------------
+
+std::wstring Wide(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(size_t(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, &w[0], n);
+  return w;
+}
+
+struct FailingClipweld {
+  const char* mode;  // what our fake does; "" for no clipweld.exe at all
+  std::vector<std::string> firstMessages;
+};
+
+class FailingClipweldTest : public PauseTest,
+                            public ::testing::WithParamInterface<FailingClipweld> {};
+
+TEST_P(FailingClipweldTest, LosesNothing) {
+  const FailingClipweld& c = GetParam();
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  TempFolder fakeProgram;
+  const std::string log = fakeProgram.File("command line.txt");
+  if (*c.mode) {
+    ASSERT_TRUE(CopyFileA(TAVLO_FAKE_CLIPWELD, fakeProgram.File("clipweld.exe").c_str(), FALSE));
+    SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_MODE", c.mode);
+    SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_LOG", log.c_str());
+  }
+  SetProgramFolder(fakeProgram.path().c_str());
+
+  Start();
+  const double first = RecordFor(kSegmentMs);
+  Pause();
+  Resume();
+  const double second = RecordFor(kSegmentMs);
+  PlayPauseButtonPressed();  // the join fails
+
+  SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_MODE", nullptr);
+  SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_LOG", nullptr);
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+  EXPECT_FALSE(g_recording.pauseInProgress);
+  EXPECT_FALSE(g_recording.wasPaused);
+
+  // Both parts are kept under names the user was given.
+  const std::string earlier = "Tavlo (earlier parts).wmv";
+  std::vector<std::string> expected = c.firstMessages;
+  expected.push_back("The paused recording could not be joined into one file. Nothing is lost: the "
+                     "part recorded before the last pause is in " + File(earlier) +
+                     " and the part after it in " + File("Tavlo.wmv") + ".");
+  expected.push_back("File cannot be paused.");
+  EXPECT_EQ(messages.Texts(), expected);
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{earlier, "Tavlo.wmv"}));
+  EXPECT_TRUE(Shows(PanelImage::kRecord, SkinImage::kRecord));
+  EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPlay1));
+  EXPECT_EQ(Status(), RecordingStoppedText(SizeOf("Tavlo.wmv")));
+  ExpectFrames(earlier, first);
+  ExpectFrames("Tavlo.wmv", second);
+
+  if (*c.mode) {
+    // What clipweld was given, read back as a Windows program reads its command line.
+    std::string bytes;
+    ASSERT_TRUE(ReadTextFile(log, bytes));
+    std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW((L"clipweld.exe" + line).c_str(), &argc);
+    ASSERT_NE(argv, nullptr);
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    LocalFree(argv);
+    const std::vector<std::wstring> want = {
+        L"-o", Wide(File("Kel_Merged.wmv")), L"-i1", Wide(File("Kel_Paused.wmv")), L"-i2",
+        Wide(File("Tavlo.wmv")), L"-a", L"1", L"-pos", L"0", L"-w", L"Vendral"};
+    EXPECT_EQ(args, want);
+  }
+
+  SetProgramFolder(program.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Join, FailingClipweldTest,
+    ::testing::Values(FailingClipweld{"fail", {}},    // exit code 1, half an output left behind
+                      FailingClipweld{"first", {}},   // exit code 0, the second input left out
+                      FailingClipweld{"", {"Cannot find or open clipweld.exe"}}),
+    [](const ::testing::TestParamInfo<FailingClipweld>& info) {
+      return std::string(*info.param.mode ? info.param.mode : "missing");
+    });
+
+}  // namespace
