@@ -2,6 +2,7 @@
 
 #include <dvdmedia.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -202,8 +203,9 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
   if (in->GetActualDataLength() < stride * input_.height) return S_OK;  // not a whole frame
 
   REFERENCE_TIME start = 0, stop = 0;
+  // Frame times before the stream's start count as its first.
   const int64_t slot = SUCCEEDED(in->GetTime(&start, &stop))
-                           ? static_cast<int64_t>(std::llround(start / frame_time_))
+                           ? std::max<int64_t>(0, std::llround(start / frame_time_))
                            : (have_previous_ ? last_slot_ + 1 : 0);
   if (have_previous_ && slot <= last_slot_) {
     ++dropped_;  // this frame time has its picture already
