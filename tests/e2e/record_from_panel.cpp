@@ -1,0 +1,126 @@
+// Records with a running Tavlo as a user does: presses Record on the panel, watches the status
+// line and the recording info box once a second, presses Record again to stop, and reports the
+// file. Used by ./run --record and by the end-to-end test of a recording.
+//
+//   record_from_panel SECONDS PROGRAM_FOLDER
+//
+// Prints what the panel shows, then "file=<path of the recording>" and "stopped=<status>".
+// Exit code 0 when a recording started and stopped without any message box.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "protocol/names.h"
+#include "recorder/settings/settings_text.h"
+#include "tests/support/message_box_driver.h"
+#include "tests/support/temp_folder.h"
+#include "ui/win.h"
+
+namespace {
+
+constexpr int kStatusLine = 1038;
+constexpr int kInfoBox = 118;
+constexpr POINT kRecordButton = {30, 134};  // inside the Record area (8..53, 110..157)
+
+std::string TextOf(HWND w) {
+  if (!w) return {};
+  char text[1024] = {};
+  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                      2000, nullptr);
+  return text;
+}
+
+// One line per box that appeared: every box of the recorder is a failure for this run.
+bool g_boxSeen = false;
+void AnswerBoxes() {
+  FoundMessageBox box;
+  while (WaitForTavloMessageBox(0, box)) {
+    std::printf("message box: %s\n", box.text.c_str());
+    std::fflush(stdout);
+    g_boxSeen = true;
+    PressMessageBoxButton(box.box, IDOK) || PressMessageBoxButton(box.box, IDYES);
+    Sleep(200);
+  }
+}
+
+template <class F>
+bool WaitFor(unsigned timeoutMs, F condition) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    AnswerBoxes();
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(100);
+  }
+  return true;
+}
+
+// A press and a release where the mouse would make them.
+void Click(HWND panel, POINT at) {
+  POINT screen = at;
+  ClientToScreen(panel, &screen);
+  SetCursorPos(screen.x, screen.y);
+  PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+int Fail(const char* what) {
+  std::printf("FAILED: %s\n", what);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Fail("usage: record_from_panel SECONDS PROGRAM_FOLDER");
+  const int seconds = std::atoi(argv[1]);
+  const std::string program = argv[2];
+  setvbuf(stdout, nullptr, _IONBF, 0);
+
+  HWND panel = nullptr;
+  if (!WaitFor(60000, [&] { return (panel = FindWindowA(nullptr, proto::kTitlePanel)) != nullptr; }))
+    return Fail("the panel did not appear");
+  // Recordings start once the settings window exists (the panel's first tick creates it).
+  if (!WaitFor(20000, [] { return FindWindowA(nullptr, "Vendral Settings") != nullptr; }))
+    return Fail("the settings window was not created");
+  Sleep(500);
+  HWND status = GetDlgItem(panel, kStatusLine);
+  std::printf("panel: %s\n", TextOf(status).c_str());
+
+  std::string folder;
+  {
+    std::string bytes;
+    SettingsRecord s;
+    if (!ReadTextFile(program + "\\Settings.ini", bytes)) return Fail("no Settings.ini");
+    ApplySettingsText(bytes, s);
+    folder = s.recordingFolder;
+  }
+
+  Click(panel, kRecordButton);
+  const std::string recordingPrefix = "Recording: ";
+  if (!WaitFor(30000, [&] { return TextOf(status).rfind(recordingPrefix, 0) == 0; })) {
+    std::printf("status: %s\n", TextOf(status).c_str());
+    return Fail("the recording did not start");
+  }
+  const std::string name = TextOf(status).substr(recordingPrefix.size());
+  const DWORD started = GetTickCount();
+  std::string lastInfo;
+  while (GetTickCount() - started < DWORD(seconds) * 1000) {
+    AnswerBoxes();
+    std::string info = TextOf(GetDlgItem(panel, kInfoBox));
+    for (char& c : info)
+      if (c == '\r' || c == '\n') c = ' ';
+    if (info != lastInfo) std::printf("%s | %s\n", TextOf(status).c_str(), info.c_str());
+    lastInfo = info;
+    Sleep(250);
+  }
+
+  Click(panel, kRecordButton);
+  const std::string stoppedPrefix = "Recording Stopped: ";
+  if (!WaitFor(30000, [&] { return TextOf(status).rfind(stoppedPrefix, 0) == 0; }))
+    return Fail("the recording did not stop");
+  std::printf("stopped=%s\n", TextOf(status).c_str());
+  std::printf("file=%s\\%s\n", folder.c_str(), name.c_str());
+
+  PostMessageA(panel, WM_CLOSE, 0, 0);  // the panel's close is the program's shut-down
+  return g_boxSeen ? Fail("the recorder showed a message") : 0;
+}

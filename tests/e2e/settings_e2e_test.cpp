@@ -1,0 +1,292 @@
+// The settings window and recordings as a user meets them: Tavlo started from a program folder,
+// the panel's buttons pressed, the settings window's controls set, message boxes answered, and
+// what is left afterwards read from the settings file, the registry and the recordings folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/names.h"
+#include "recorder/settings/settings_text.h"
+#include "tests/e2e/process.h"
+#include "tests/support/message_box_driver.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const std::string kBuild = TAVLO_BUILD_DIR;
+const char kVideoSettings[] = "Software\\Microsoft\\MediaPlayer\\Preferences\\VideoSettings";
+
+// A program folder with Tavlo.exe and a settings file that records with the stand-ins.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(SettingsRecord s) : settings_(s) {
+    CopyFileA((kBuild + "\\Tavlo.exe").c_str(), exe().c_str(), FALSE);
+    CopyToField(settings_.recordingFolder, sizeof settings_.recordingFolder, recordings_.path());
+    CopyToField(settings_.audioSource, sizeof settings_.audioSource, "Tavlo Wave Capture");
+    CopyToField(settings_.audioInput, sizeof settings_.audioInput, "Stereo Mix");
+    CopyToField(settings_.audioOutput, sizeof settings_.audioOutput, "Capture");
+    WriteTextFile(settingsFile(), FormatSettingsText(settings_));
+  }
+  std::string exe() const { return folder_.File("Tavlo.exe"); }
+  std::string settingsFile() const { return folder_.File("Settings.ini"); }
+  std::string recordings() const { return recordings_.path(); }
+  SettingsRecord Saved() const {
+    std::string text;
+    ReadTextFile(settingsFile(), text);
+    SettingsRecord s;
+    ApplySettingsText(text, s);
+    return s;
+  }
+
+ private:
+  TempFolder folder_, recordings_;
+  SettingsRecord settings_;
+};
+
+SettingsRecord Recordable() {
+  SettingsRecord s;
+  s.protocol = 1;
+  s.videoBitrate = 1200;
+  s.audioBitrate = 64;
+  s.frameRate = 15;
+  s.audioTestDone = 1;
+  return s;
+}
+
+void StoreRegion(DWORD left, DWORD top, DWORD right, DWORD bottom) {
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey);
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  const std::pair<const char*, DWORD> values[] = {
+      {"Left", left}, {"Top", top}, {"Right", right}, {"Bottom", bottom}, {"FrameRate", 30}};
+  for (const auto& [name, value] : values)
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+std::string TextOf(HWND w) {
+  char text[1024] = {};
+  SendMessageA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+template <class F>
+bool Eventually(F condition, unsigned timeoutMs = 5000) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+void PostMouse(HWND w, UINT msg, int x, int y) {
+  POINT p = {x, y};
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+  PostMessageA(w, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+}
+
+void ClickPanel(HWND panel, int x, int y) {
+  PostMouse(panel, WM_LBUTTONDOWN, x, y);
+  PostMouse(panel, WM_LBUTTONUP, x, y);
+}
+
+// Ctrl+F12 as the keyboard makes it.
+void PressCtrlF12() {
+  INPUT keys[4] = {};
+  const WORD order[4][2] = {{VK_CONTROL, 0}, {VK_F12, 0}, {VK_F12, 1}, {VK_CONTROL, 1}};
+  for (int i = 0; i < 4; ++i) {
+    keys[i].type = INPUT_KEYBOARD;
+    keys[i].ki.wVk = order[i][0];
+    keys[i].ki.dwFlags = order[i][1] ? KEYEVENTF_KEYUP : 0;
+  }
+  SendInput(4, keys, sizeof(INPUT));
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA((folder + "\\*.wmv").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (FindNextFileA(h, &found));
+  FindClose(h);
+  return names;
+}
+
+uint64_t SizeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::vector<DWORD> VideoSettingValues() {
+  std::vector<DWORD> v;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoSettings, 0, KEY_READ, &key)) return v;
+  for (const char* name :
+       {"DontUseFrameInterpolation", "DVDUsePowerMngmnt", "DVDUseSWDecoder", "DVDUseVMR",
+        "DVDUseVMRFSMS", "DVDUseVMROverlay", "EnableDXVA_WMV", "IgnoreAVSync",
+        "PerformanceSettings", "UseFullScrMS", "UseRGB", "UseUseRendererPri", "UseVMR",
+        "UseVMRFullScreenCntr", "UseVMROverlay", "UseYUV"}) {
+    DWORD value = 99, size = sizeof value;
+    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    v.push_back(value);
+  }
+  RegCloseKey(key);
+  return v;
+}
+
+// Tavlo running, its panel found and its settings window made (the panel's first tick).
+struct RunningTavlo {
+  Process process;
+  HWND panel = nullptr;
+  HWND settings = nullptr;
+  HWND status = nullptr;
+
+  void Start(const ProgramFolder& program) {
+    ASSERT_TRUE(process.Start(program.exe()));
+    panel = WaitForWindow(proto::kTitlePanel, 20000);
+    ASSERT_NE(panel, nullptr);
+    settings = WaitForWindow("Vendral Settings", 5000);
+    ASSERT_NE(settings, nullptr);
+    status = GetDlgItem(panel, 1038);
+  }
+  HWND item(int id) const { return GetDlgItem(settings, id); }
+  void OpenSettings() {
+    ClickPanel(panel, 260, 50);
+    ASSERT_TRUE(Eventually([&] { return IsWindowVisible(settings) != FALSE; }));
+  }
+  void Press(int button) {
+    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(item(button)));
+  }
+  void Choose(int list, int index) {
+    SendMessageA(item(list), CB_SETCURSEL, index, 0);
+    SendMessageA(settings, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), LPARAM(item(list)));
+  }
+  void End() {
+    PostMessageA(panel, WM_CLOSE, 0, 0);
+    EXPECT_EQ(process.Wait(10000), 0u);
+  }
+};
+
+TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
+  StoreRegion(100, 100, 500, 400);
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVideoSettings, 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr), 0);
+  RegCloseKey(key);
+  SettingsRecord file = Recordable();
+  file.videoAccel = 1;
+  ProgramFolder program(file);
+  RunningTavlo tavlo;
+  tavlo.Start(program);
+  EXPECT_FALSE(IsWindowVisible(tavlo.settings));
+  // Acceleration off for the media player, as the file says (once the window is initialised).
+  const std::vector<DWORD> off = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 0, 1};
+  EXPECT_TRUE(Eventually([&] { return VideoSettingValues() == off; }))
+      << testing::PrintToString(VideoSettingValues());
+
+  tavlo.OpenSettings();
+  EXPECT_EQ(TextOf(tavlo.item(1054)), "Windows Media 9");
+  EXPECT_EQ(TextOf(tavlo.item(1034)), "1200");
+  tavlo.Choose(1054, 1);  // MPEG-2: its own bit rates
+  EXPECT_EQ(TextOf(tavlo.item(1034)), "3000");
+  EXPECT_EQ(TextOf(tavlo.item(1037)), "256");
+  tavlo.Choose(1034, 4);  // 2000
+  tavlo.Choose(1035, 4);  // 25 fps
+  SendMessageA(tavlo.item(1055), WM_SETTEXT, 0, LPARAM("50"));
+  SendMessageA(tavlo.item(1056), WM_SETTEXT, 0, LPARAM("00:01:00"));
+  SendMessageA(tavlo.item(1067), BM_SETCHECK, BST_UNCHECKED, 0);
+  tavlo.Press(IDOK);
+  ASSERT_TRUE(Eventually([&] { return !IsWindowVisible(tavlo.settings); }));
+  EXPECT_TRUE(Eventually([&] { return TextOf(tavlo.status) == "Ready (100,100,500,400)"; }));
+  SettingsRecord saved = program.Saved();
+  EXPECT_EQ(saved.protocol, 0);
+  EXPECT_EQ(saved.videoBitrate, 2000);
+  EXPECT_EQ(saved.audioBitrate, 256);
+  EXPECT_EQ(saved.frameRate, 25);
+  EXPECT_EQ(saved.maxFileSize, 50);
+  EXPECT_EQ(saved.maxFileTime, 60);
+  EXPECT_EQ(saved.videoAccel, 0);
+  EXPECT_EQ(VideoSettingValues(),
+            (std::vector<DWORD>{0, 1, 1, 1, 1, 1, 0, 0, 2, 0, 1, 1, 1, 1, 1, 1}));
+
+  // Cancel: nothing read, nothing saved.
+  std::string before;
+  ReadTextFile(program.settingsFile(), before);
+  tavlo.OpenSettings();
+  EXPECT_EQ(TextOf(tavlo.item(1056)), "00:01:00");
+  SendMessageA(tavlo.item(1055), WM_SETTEXT, 0, LPARAM("99"));
+  tavlo.Choose(1054, 0);
+  tavlo.Press(IDCANCEL);
+  ASSERT_TRUE(Eventually([&] { return !IsWindowVisible(tavlo.settings); }));
+  std::string after;
+  ReadTextFile(program.settingsFile(), after);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
+  tavlo.End();
+  RegDeleteKeyA(HKEY_CURRENT_USER, kVideoSettings);
+}
+
+TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
+  StoreRegion(96, 80, 96 + 331, 80 + 245);
+  SettingsRecord file = Recordable();
+  // Reached at the second tick or so: a limit reached at the first would end the recording
+  // before its status could be read from outside.
+  file.maxFileSize = 3;
+  file.hide = 1;
+  ProgramFolder program(file);
+  RunningTavlo tavlo;
+  tavlo.Start(program);
+  HWND info = nullptr;
+
+  // Record from the panel: the status and the info box each second, until the size limit.
+  ClickPanel(tavlo.panel, 30, 134);
+  ASSERT_TRUE(Eventually([&] { return TextOf(tavlo.status).rfind("Recording: ", 0) == 0; }, 20000))
+      << TextOf(tavlo.status) << " / " << AnswerTavloMessageBox(0, IDOK);
+  const std::string name = TextOf(tavlo.status).substr(11);
+  EXPECT_TRUE(Eventually([&] {
+    info = GetDlgItem(tavlo.panel, 118);
+    return info && TextOf(info).find(" File Size: ") != std::string::npos;
+  }));
+  EXPECT_EQ(TextOf(info).rfind(" WM9, 1200, 64, 15\r\n Media Type: video/audio\r\n File Size: ", 0), 0u)
+      << TextOf(info);
+  EXPECT_EQ(AnswerTavloMessageBox(20000, IDOK), "Recording Stopped. File size exceeded");
+  const std::string stopped = TextOf(tavlo.status);
+  EXPECT_EQ(stopped.rfind("Recording Stopped: ", 0), 0u) << stopped;
+  EXPECT_GE(atof(stopped.c_str() + 19), 3.0) << stopped;
+  EXPECT_GE(SizeOf(program.recordings() + "\\" + name), 3u * 1048576);
+
+  // Ctrl+F12: a quiet recording with the panel hidden.
+  Sleep(500);
+  PressCtrlF12();
+  ASSERT_TRUE(Eventually([&] { return !IsWindowVisible(tavlo.panel); }, 10000));
+  ASSERT_TRUE(Eventually([&] { return FilesIn(program.recordings()).size() == 2; }));
+  std::string quiet;
+  for (const std::string& n : FilesIn(program.recordings()))
+    if (n != name) quiet = n;
+  const DWORD firstPress = GetTickCount();
+  // Pressed again within four seconds: nothing happens.
+  Sleep(1500);
+  PressCtrlF12();
+  Sleep(1500);
+  EXPECT_FALSE(IsWindowVisible(tavlo.panel));
+  const uint64_t growing = SizeOf(program.recordings() + "\\" + quiet);
+  EXPECT_TRUE(Eventually([&] { return SizeOf(program.recordings() + "\\" + quiet) > growing; }));
+  // After the rest, Ctrl+F12 stops the recording and brings the panel back.
+  while (GetTickCount() - firstPress < 5500) Sleep(100);
+  PressCtrlF12();
+  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(tavlo.panel) != FALSE; }, 10000));
+  EXPECT_TRUE(Eventually([&] { return TextOf(tavlo.status).rfind("Recording Stopped: ", 0) == 0; },
+                         10000))
+      << TextOf(tavlo.status);
+  EXPECT_GT(SizeOf(program.recordings() + "\\" + quiet), 3u * 1048576);  // no limit while hidden
+  EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
+  tavlo.End();
+}
+
+}  // namespace
