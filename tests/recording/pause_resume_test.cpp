@@ -172,8 +172,7 @@ std::wstring Wide(const std::string& s) {
 }
 
 struct FailingClipweld {
-  const char* mode;  // what our fake does; "" for no clipweld.exe at all
-  std::vector<std::string> firstMessages;
+  const char* mode;  // what our fake does
 };
 
 class FailingClipweldTest : public PauseTest,
@@ -184,11 +183,9 @@ TEST_P(FailingClipweldTest, LosesNothing) {
   if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
   TempFolder fakeProgram;
   const std::string log = fakeProgram.File("command line.txt");
-  if (*c.mode) {
-    ASSERT_TRUE(CopyFileA(TAVLO_FAKE_CLIPWELD, fakeProgram.File("clipweld.exe").c_str(), FALSE));
-    SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_MODE", c.mode);
-    SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_LOG", log.c_str());
-  }
+  ASSERT_TRUE(CopyFileA(TAVLO_FAKE_CLIPWELD, fakeProgram.File("clipweld.exe").c_str(), FALSE));
+  SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_MODE", c.mode);
+  SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_LOG", log.c_str());
   SetProgramFolder(fakeProgram.path().c_str());
 
   Start();
@@ -207,7 +204,7 @@ TEST_P(FailingClipweldTest, LosesNothing) {
 
   // Both parts are kept under names the user was given.
   const std::string earlier = "Tavlo (earlier parts).wmv";
-  std::vector<std::string> expected = c.firstMessages;
+  std::vector<std::string> expected;
   expected.push_back("The paused recording could not be joined into one file. Nothing is lost: the "
                      "part recorded before the last pause is in " + File(earlier) +
                      " and the part after it in " + File("Tavlo.wmv") + ".");
@@ -220,32 +217,53 @@ TEST_P(FailingClipweldTest, LosesNothing) {
   ExpectFrames(earlier, first);
   ExpectFrames("Tavlo.wmv", second);
 
-  if (*c.mode) {
-    // What clipweld was given, read back as a Windows program reads its command line.
-    std::string bytes;
-    ASSERT_TRUE(ReadTextFile(log, bytes));
-    std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
-    int argc = 0;
-    LPWSTR* argv = CommandLineToArgvW((L"clipweld.exe" + line).c_str(), &argc);
-    ASSERT_NE(argv, nullptr);
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    LocalFree(argv);
-    const std::vector<std::wstring> want = {
-        L"-o", Wide(File("Kel_Merged.wmv")), L"-i1", Wide(File("Kel_Paused.wmv")), L"-i2",
-        Wide(File("Tavlo.wmv")), L"-a", L"1", L"-pos", L"0", L"-w", L"Vendral"};
-    EXPECT_EQ(args, want);
-  }
+  // What clipweld was given, read back as a Windows program reads its command line.
+  std::string bytes;
+  ASSERT_TRUE(ReadTextFile(log, bytes));
+  std::wstring line(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / 2);
+  int argc = 0;
+  LPWSTR* argv = CommandLineToArgvW((L"clipweld.exe" + line).c_str(), &argc);
+  ASSERT_NE(argv, nullptr);
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  LocalFree(argv);
+  const std::vector<std::wstring> want = {
+      L"-o", Wide(File("Kel_Merged.wmv")), L"-i1", Wide(File("Kel_Paused.wmv")), L"-i2",
+      Wide(File("Tavlo.wmv")), L"-a", L"1", L"-pos", L"0", L"-w", L"Vendral"};
+  EXPECT_EQ(args, want);
 
   SetProgramFolder(program.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Join, FailingClipweldTest,
-    ::testing::Values(FailingClipweld{"fail", {}},    // exit code 1, half an output left behind
-                      FailingClipweld{"first", {}},   // exit code 0, the second input left out
-                      FailingClipweld{"", {"Cannot find or open clipweld.exe"}}),
+    ::testing::Values(FailingClipweld{"fail"},    // exit code 1, half an output left behind
+                      FailingClipweld{"first"}),  // exit code 0, the second input left out
     [](const ::testing::TestParamInfo<FailingClipweld>& info) {
-      return std::string(*info.param.mode ? info.param.mode : "missing");
+      return std::string(info.param.mode);
     });
+
+// What keeps clipweld from running is told, and nothing is started.
+TEST_F(PauseTest, ClipweldThatCannotRunSaysWhy) {
+  TempFolder emptyProgram;
+  ASSERT_TRUE(WriteTextFile(File("one.wmv"), "1"));
+  ASSERT_TRUE(WriteTextFile(File("two.wmv"), "2"));
+  struct Case {
+    std::string i1, i2, programFolder, message;
+  } const cases[] = {
+      {File("none.wmv"), File("two.wmv"), program, "Cannot open file 1"},
+      {File("one.wmv"), File("none.wmv"), program, "Cannot open file 2"},
+      {File("one.wmv"), File("two.wmv"), emptyProgram.path(), "Cannot find or open clipweld.exe"},
+  };
+  for (const Case& c : cases) {
+    messages.shown.clear();
+    SetProgramFolder(c.programFolder.c_str());
+    ClipweldResult result;
+    EXPECT_EQ(RunClipweld(c.i1, c.i2, File("out.wmv"), 0, result), 0) << c.message;
+    EXPECT_FALSE(result.finished);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+  }
+  SetProgramFolder(program.c_str());
+  EXPECT_FALSE(Exists("out.wmv"));
+}
 
 }  // namespace
