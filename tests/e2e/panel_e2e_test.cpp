@@ -3,118 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <vector>
 
 #include "protocol/names.h"
-#include "tests/e2e/process.h"
-#include "tests/support/temp_folder.h"
+#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/capture_region_key.h"
+#include "tests/support/message_box_driver.h"
 
 namespace {
 
-const std::string kBuild = TAVLO_BUILD_DIR;
-
-// A program folder with Tavlo.exe and a settings file that names its recordings folder.
-class ProgramFolder {
- public:
-  ProgramFolder() {
-    CopyFileA((kBuild + "\\Tavlo.exe").c_str(), exe().c_str(), FALSE);
-    WriteTextFile(folder_.File("Settings.ini"),
-                  "Recording Folder: " + folder_.path() + "\r\n");
-  }
-  std::string exe() const { return folder_.File("Tavlo.exe"); }
-
- private:
-  TempFolder folder_;
-};
-
-void StoreRegion(DWORD left, DWORD top, DWORD right, DWORD bottom) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey);
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  const std::pair<const char*, DWORD> values[] = {
-      {"Left", left}, {"Top", top}, {"Right", right}, {"Bottom", bottom}, {"FrameRate", 30}};
-  for (const auto& [name, value] : values)
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-DWORD Stored(const char* name) {
-  HKEY key;
-  DWORD value = 0xDEAD, size = sizeof value;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, KEY_READ, &key) == 0) {
-    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-  }
-  return value;
-}
-
-RECT RectOf(HWND w) {
-  RECT r = {};
-  GetWindowRect(w, &r);
-  return r;
-}
-
-// Visible top-level windows of a process, optionally only those of one size or one owner.
-std::vector<HWND> WindowsOf(HANDLE process) {
-  struct Find {
-    DWORD pid;
-    std::vector<HWND> found;
-  } find{GetProcessId(process), {}};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* f = reinterpret_cast<Find*>(p);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid == f->pid && IsWindowVisible(w)) f->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&find));
-  return find.found;
-}
-
-HWND WaitForWindowOf(HANDLE process, int w, int h, unsigned timeoutMs, HWND owner = nullptr) {
-  const DWORD start = GetTickCount();
-  do {
-    for (HWND win : WindowsOf(process)) {
-      RECT r = RectOf(win);
-      if (r.right - r.left == w && r.bottom - r.top == h &&
-          (!owner || GetWindow(win, GW_OWNER) == owner))
-        return win;
-    }
-    Sleep(50);
-  } while (GetTickCount() - start < timeoutMs);
-  return nullptr;
-}
-
-std::string TextOf(HWND w) {
-  char text[256] = {};
-  SendMessageA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-// Polls until the condition holds or the time is up.
-template <class F>
-bool Eventually(F condition, unsigned timeoutMs = 3000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-// A press, a move and a release as the mouse makes them: the pointer is put where the message
-// says, so that the messages the system makes from the real pointer agree with them.
-void PostMouse(HWND w, UINT msg, int x, int y) {
-  POINT p = {x, y};
-  ClientToScreen(w, &p);
-  SetCursorPos(p.x, p.y);
-  PostMessageA(w, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
-}
-
 TEST(TavloPanel, StartsWithSplashShowsPanelAndMarkersCommitsADragEndsOnEsc) {
-  StoreRegion(100, 100, 500, 400);
+  ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
   ProgramFolder program;
   Process tavlo;
   const DWORD start = GetTickCount();
@@ -157,8 +55,7 @@ TEST(TavloPanel, StartsWithSplashShowsPanelAndMarkersCommitsADragEndsOnEsc) {
   EXPECT_EQ(images.size(), 2u);
 
   // Show Markers: the markers go to the region's corners.
-  PostMouse(panel, WM_LBUTTONDOWN, 60, 60);
-  PostMouse(panel, WM_LBUTTONUP, 60, 60);
+  ClickAt(panel, 60, 60);
   ASSERT_TRUE(Eventually([&] { return RectOf(left).left == 88 && RectOf(left).top == 88; }));
 
   // Drag the left marker so that its corner lands on (200, 150); the release commits.
@@ -167,10 +64,10 @@ TEST(TavloPanel, StartsWithSplashShowsPanelAndMarkersCommitsADragEndsOnEsc) {
   ASSERT_TRUE(Eventually([&] { return RectOf(left).left == 188 && RectOf(left).top == 138; }));
   EXPECT_EQ(TextOf(status), "200,150,500,400");
   PostMouse(left, WM_LBUTTONUP, 5, 5);
-  EXPECT_TRUE(Eventually([&] { return Stored("Bottom") == 398; }));
-  EXPECT_EQ(Stored("Left"), 200u);
-  EXPECT_EQ(Stored("Top"), 150u);
-  EXPECT_EQ(Stored("Right"), 496u);
+  EXPECT_TRUE(Eventually([&] { return StoredCaptureValue("Bottom") == 398; }));
+  EXPECT_EQ(StoredCaptureValue("Left"), 200u);
+  EXPECT_EQ(StoredCaptureValue("Top"), 150u);
+  EXPECT_EQ(StoredCaptureValue("Right"), 496u);
   EXPECT_EQ(TextOf(status), "200,150,500,400");
 
   // Esc ends the program.
@@ -179,7 +76,7 @@ TEST(TavloPanel, StartsWithSplashShowsPanelAndMarkersCommitsADragEndsOnEsc) {
 }
 
 TEST(TavloPanel, ClickOnTheSplashMinimizeRestoreThenExitButton) {
-  StoreRegion(0, 0, 640, 480);
+  ASSERT_TRUE(StoreCaptureRegion(0, 0, 640, 480));
   ProgramFolder program;
   Process tavlo;
   ASSERT_TRUE(tavlo.Start(program.exe()));
@@ -196,8 +93,7 @@ TEST(TavloPanel, ClickOnTheSplashMinimizeRestoreThenExitButton) {
   ASSERT_NE(frame, nullptr);
   HWND marker = WaitForWindowOf(tavlo.handle(), 12, 12, 3000, panel);
   ASSERT_NE(marker, nullptr);
-  PostMouse(panel, WM_LBUTTONDOWN, 295, 15);
-  PostMouse(panel, WM_LBUTTONUP, 295, 15);
+  ClickAt(panel, 295, 15);
   EXPECT_TRUE(Eventually([&] {
     return IsIconic(frame) && !IsWindowVisible(panel) && !IsWindowVisible(marker);
   }));
@@ -207,9 +103,48 @@ TEST(TavloPanel, ClickOnTheSplashMinimizeRestoreThenExitButton) {
   }));
 
   // Exit: the press holds the highlighted image for a second, the release ends the program.
-  PostMouse(panel, WM_LBUTTONDOWN, 317, 17);
-  PostMouse(panel, WM_LBUTTONUP, 317, 17);
+  ClickAt(panel, 317, 17);
   EXPECT_EQ(tavlo.Wait(10000), 0u);
+}
+
+// Closing from the taskbar while recording: the question comes once from the frame's close and
+// once more from the shut-down; No to either keeps the recording going.
+TEST(TavloPanel, ClosingWhileRecordingAsksAndNoKeepsRecording) {
+  ASSERT_TRUE(StoreCaptureRegion(96, 80, 96 + 331, 80 + 245));
+  ProgramFolder program;
+  RunningTavlo tavlo;
+  tavlo.Start(program);
+  HWND frame = FindWindowA(nullptr, proto::kTitleMainFrame);
+  ASSERT_NE(frame, nullptr);
+  tavlo.ClickRecord();
+  const std::string name = tavlo.WaitForRecording();
+  ASSERT_NE(name, "") << TextOf(tavlo.status) << " / " << AnswerTavloMessageBox(0, IDOK);
+  const std::string file = program.recordings() + "\\" + name;
+  const char kQuestion[] = "Recording is active. Would you like to close program now?";
+  auto stillRecording = [&] {
+    const uint64_t size = FileSizeOf(file);
+    return tavlo.process.Wait(0) == STILL_ACTIVE &&
+           Eventually([&] { return FileSizeOf(file) > size; }) &&
+           TextOf(tavlo.status).rfind("Recording: ", 0) == 0;
+  };
+
+  PostMessageA(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(AnswerTavloMessageBox(10000, IDNO), kQuestion);
+  EXPECT_TRUE(stillRecording());
+
+  // Yes to the first question, No to the second.
+  PostMessageA(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(AnswerTavloMessageBox(10000, IDYES), kQuestion);
+  EXPECT_EQ(AnswerTavloMessageBox(10000, IDNO), kQuestion);
+  EXPECT_TRUE(stillRecording());
+  EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
+
+  // Yes to both: the program ends with code 0 and leaves the recording behind.
+  PostMessageA(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(AnswerTavloMessageBox(10000, IDYES), kQuestion);
+  EXPECT_EQ(AnswerTavloMessageBox(10000, IDYES), kQuestion);
+  EXPECT_EQ(tavlo.process.Wait(15000), 0u);
+  EXPECT_GT(FileSizeOf(file), 0u);
 }
 
 }  // namespace

@@ -12,23 +12,12 @@
 
 #include "protocol/names.h"
 #include "recorder/settings/settings_text.h"
+#include "tests/e2e/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 #include "tests/support/temp_folder.h"
 #include "ui/win.h"
 
 namespace {
-
-constexpr int kStatusLine = 1038;
-constexpr int kInfoBox = 118;
-constexpr POINT kRecordButton = {30, 134};  // inside the Record area (8..53, 110..157)
-
-std::string TextOf(HWND w) {
-  if (!w) return {};
-  char text[1024] = {};
-  SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      2000, nullptr);
-  return text;
-}
 
 // One line per box that appeared: every box of the recorder is a failure for this run.
 bool g_boxSeen = false;
@@ -54,15 +43,6 @@ bool WaitFor(unsigned timeoutMs, F condition) {
   return true;
 }
 
-// A press and a release where the mouse would make them.
-void Click(HWND panel, POINT at) {
-  POINT screen = at;
-  ClientToScreen(panel, &screen);
-  SetCursorPos(screen.x, screen.y);
-  PostMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-  PostMessageA(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-}
-
 int Fail(const char* what) {
   std::printf("FAILED: %s\n", what);
   return 1;
@@ -83,7 +63,7 @@ int main(int argc, char** argv) {
   if (!WaitFor(20000, [] { return FindWindowA(nullptr, "Vendral Settings") != nullptr; }))
     return Fail("the settings window was not created");
   Sleep(500);
-  HWND status = GetDlgItem(panel, kStatusLine);
+  HWND status = GetDlgItem(panel, RunningTavlo::kStatusLine);
   std::printf("panel: %s\n", TextOf(status).c_str());
 
   std::string folder;
@@ -95,7 +75,7 @@ int main(int argc, char** argv) {
     folder = s.recordingFolder;
   }
 
-  Click(panel, kRecordButton);
+  ClickAt(panel, RunningTavlo::kRecordButton.x, RunningTavlo::kRecordButton.y);
   const std::string recordingPrefix = "Recording: ";
   if (!WaitFor(30000, [&] { return TextOf(status).rfind(recordingPrefix, 0) == 0; })) {
     std::printf("status: %s\n", TextOf(status).c_str());
@@ -106,7 +86,7 @@ int main(int argc, char** argv) {
   std::string lastInfo;
   while (GetTickCount() - started < DWORD(seconds) * 1000) {
     AnswerBoxes();
-    std::string info = TextOf(GetDlgItem(panel, kInfoBox));
+    std::string info = TextOf(GetDlgItem(panel, RunningTavlo::kInfoBox));
     for (char& c : info)
       if (c == '\r' || c == '\n') c = ' ';
     if (info != lastInfo) std::printf("%s | %s\n", TextOf(status).c_str(), info.c_str());
@@ -114,7 +94,7 @@ int main(int argc, char** argv) {
     Sleep(250);
   }
 
-  Click(panel, kRecordButton);
+  ClickAt(panel, RunningTavlo::kRecordButton.x, RunningTavlo::kRecordButton.y);
   const std::string stoppedPrefix = "Recording Stopped: ";
   if (!WaitFor(30000, [&] { return TextOf(status).rfind(stoppedPrefix, 0) == 0; }))
     return Fail("the recording did not stop");

@@ -6,93 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "protocol/names.h"
-#include "recorder/settings/settings_text.h"
-#include "tests/e2e/process.h"
+#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
-#include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kBuild = TAVLO_BUILD_DIR;
 const char kVideoSettings[] = "Software\\Microsoft\\MediaPlayer\\Preferences\\VideoSettings";
-
-// A program folder with Tavlo.exe and a settings file that records with the stand-ins.
-class ProgramFolder {
- public:
-  explicit ProgramFolder(SettingsRecord s) : settings_(s) {
-    CopyFileA((kBuild + "\\Tavlo.exe").c_str(), exe().c_str(), FALSE);
-    CopyToField(settings_.recordingFolder, sizeof settings_.recordingFolder, recordings_.path());
-    CopyToField(settings_.audioSource, sizeof settings_.audioSource, "Tavlo Wave Capture");
-    CopyToField(settings_.audioInput, sizeof settings_.audioInput, "Stereo Mix");
-    CopyToField(settings_.audioOutput, sizeof settings_.audioOutput, "Capture");
-    WriteTextFile(settingsFile(), FormatSettingsText(settings_));
-  }
-  std::string exe() const { return folder_.File("Tavlo.exe"); }
-  std::string settingsFile() const { return folder_.File("Settings.ini"); }
-  std::string recordings() const { return recordings_.path(); }
-  SettingsRecord Saved() const {
-    std::string text;
-    ReadTextFile(settingsFile(), text);
-    SettingsRecord s;
-    ApplySettingsText(text, s);
-    return s;
-  }
-
- private:
-  TempFolder folder_, recordings_;
-  SettingsRecord settings_;
-};
-
-SettingsRecord Recordable() {
-  SettingsRecord s;
-  s.protocol = 1;
-  s.videoBitrate = 1200;
-  s.audioBitrate = 64;
-  s.frameRate = 15;
-  s.audioTestDone = 1;
-  return s;
-}
-
-void StoreRegion(DWORD left, DWORD top, DWORD right, DWORD bottom) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey);
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  const std::pair<const char*, DWORD> values[] = {
-      {"Left", left}, {"Top", top}, {"Right", right}, {"Bottom", bottom}, {"FrameRate", 30}};
-  for (const auto& [name, value] : values)
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-std::string TextOf(HWND w) {
-  char text[1024] = {};
-  SendMessageA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-  return text;
-}
-
-template <class F>
-bool Eventually(F condition, unsigned timeoutMs = 5000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start > timeoutMs) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-void PostMouse(HWND w, UINT msg, int x, int y) {
-  POINT p = {x, y};
-  ClientToScreen(w, &p);
-  SetCursorPos(p.x, p.y);
-  PostMessageA(w, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
-}
-
-void ClickPanel(HWND panel, int x, int y) {
-  PostMouse(panel, WM_LBUTTONDOWN, x, y);
-  PostMouse(panel, WM_LBUTTONUP, x, y);
-}
 
 // Ctrl+F12 as the keyboard makes it.
 void PressCtrlF12() {
@@ -117,12 +37,6 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-uint64_t SizeOf(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  return (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 std::vector<DWORD> VideoSettingValues() {
   std::vector<DWORD> v;
   HKEY key;
@@ -140,46 +54,13 @@ std::vector<DWORD> VideoSettingValues() {
   return v;
 }
 
-// Tavlo running, its panel found and its settings window made (the panel's first tick).
-struct RunningTavlo {
-  Process process;
-  HWND panel = nullptr;
-  HWND settings = nullptr;
-  HWND status = nullptr;
-
-  void Start(const ProgramFolder& program) {
-    ASSERT_TRUE(process.Start(program.exe()));
-    panel = WaitForWindow(proto::kTitlePanel, 20000);
-    ASSERT_NE(panel, nullptr);
-    settings = WaitForWindow("Vendral Settings", 5000);
-    ASSERT_NE(settings, nullptr);
-    status = GetDlgItem(panel, 1038);
-  }
-  HWND item(int id) const { return GetDlgItem(settings, id); }
-  void OpenSettings() {
-    ClickPanel(panel, 260, 50);
-    ASSERT_TRUE(Eventually([&] { return IsWindowVisible(settings) != FALSE; }));
-  }
-  void Press(int button) {
-    PostMessageA(settings, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(item(button)));
-  }
-  void Choose(int list, int index) {
-    SendMessageA(item(list), CB_SETCURSEL, index, 0);
-    SendMessageA(settings, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), LPARAM(item(list)));
-  }
-  void End() {
-    PostMessageA(panel, WM_CLOSE, 0, 0);
-    EXPECT_EQ(process.Wait(10000), 0u);
-  }
-};
-
 TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
-  StoreRegion(100, 100, 500, 400);
+  ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
   HKEY key;
   ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVideoSettings, 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr), 0);
   RegCloseKey(key);
-  SettingsRecord file = Recordable();
+  SettingsRecord file = RecordableSettings();
   file.videoAccel = 1;
   ProgramFolder program(file);
   RunningTavlo tavlo;
@@ -233,8 +114,8 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
 }
 
 TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
-  StoreRegion(96, 80, 96 + 331, 80 + 245);
-  SettingsRecord file = Recordable();
+  ASSERT_TRUE(StoreCaptureRegion(96, 80, 96 + 331, 80 + 245));
+  SettingsRecord file = RecordableSettings();
   // Reached at the second tick or so: a limit reached at the first would end the recording
   // before its status could be read from outside.
   file.maxFileSize = 3;
@@ -245,10 +126,9 @@ TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   HWND info = nullptr;
 
   // Record from the panel: the status and the info box each second, until the size limit.
-  ClickPanel(tavlo.panel, 30, 134);
-  ASSERT_TRUE(Eventually([&] { return TextOf(tavlo.status).rfind("Recording: ", 0) == 0; }, 20000))
-      << TextOf(tavlo.status) << " / " << AnswerTavloMessageBox(0, IDOK);
-  const std::string name = TextOf(tavlo.status).substr(11);
+  tavlo.ClickRecord();
+  const std::string name = tavlo.WaitForRecording();
+  ASSERT_NE(name, "") << TextOf(tavlo.status) << " / " << AnswerTavloMessageBox(0, IDOK);
   EXPECT_TRUE(Eventually([&] {
     info = GetDlgItem(tavlo.panel, 118);
     return info && TextOf(info).find(" File Size: ") != std::string::npos;
@@ -259,7 +139,7 @@ TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   const std::string stopped = TextOf(tavlo.status);
   EXPECT_EQ(stopped.rfind("Recording Stopped: ", 0), 0u) << stopped;
   EXPECT_GE(atof(stopped.c_str() + 19), 3.0) << stopped;
-  EXPECT_GE(SizeOf(program.recordings() + "\\" + name), 3u * 1048576);
+  EXPECT_GE(FileSizeOf(program.recordings() + "\\" + name), 3u * 1048576);
 
   // Ctrl+F12: a quiet recording with the panel hidden.
   Sleep(500);
@@ -275,8 +155,8 @@ TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   PressCtrlF12();
   Sleep(1500);
   EXPECT_FALSE(IsWindowVisible(tavlo.panel));
-  const uint64_t growing = SizeOf(program.recordings() + "\\" + quiet);
-  EXPECT_TRUE(Eventually([&] { return SizeOf(program.recordings() + "\\" + quiet) > growing; }));
+  const uint64_t growing = FileSizeOf(program.recordings() + "\\" + quiet);
+  EXPECT_TRUE(Eventually([&] { return FileSizeOf(program.recordings() + "\\" + quiet) > growing; }));
   // After the rest, Ctrl+F12 stops the recording and brings the panel back.
   while (GetTickCount() - firstPress < 5500) Sleep(100);
   PressCtrlF12();
@@ -284,7 +164,7 @@ TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   EXPECT_TRUE(Eventually([&] { return TextOf(tavlo.status).rfind("Recording Stopped: ", 0) == 0; },
                          10000))
       << TextOf(tavlo.status);
-  EXPECT_GT(SizeOf(program.recordings() + "\\" + quiet), 3u * 1048576);  // no limit while hidden
+  EXPECT_GT(FileSizeOf(program.recordings() + "\\" + quiet), 3u * 1048576);  // no limit while hidden
   EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
   tavlo.End();
 }

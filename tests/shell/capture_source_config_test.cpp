@@ -4,6 +4,7 @@
 #include "protocol/names.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/region/region_state.h"
+#include "tests/support/capture_region_key.h"
 #include "ui/trace.h"
 
 namespace {
@@ -16,16 +17,6 @@ class CaptureSourceConfig : public ::testing::Test {
   }
   void TearDown() override { SetTraceSink(nullptr); }
 
-  static DWORD Stored(const char* name, DWORD* type = nullptr) {
-    HKEY key;
-    DWORD value = 0xDEAD, size = sizeof value, t = 0;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, KEY_READ, &key) == 0) {
-      RegQueryValueExA(key, name, nullptr, &t, reinterpret_cast<BYTE*>(&value), &size);
-      RegCloseKey(key);
-    }
-    if (type) *type = t;
-    return value;
-  }
   static void Put(const char* name, DWORD type, const void* data, DWORD size) {
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
@@ -40,12 +31,12 @@ TEST_F(CaptureSourceConfig, FirstStartCreatesTheKeyWithItsFirstValues) {
   EXPECT_EQ(ReadConfiguration(), 0);  // no key yet
   ASSERT_EQ(PrepareConfiguration(), 1);
   DWORD type = 0;
-  EXPECT_EQ(Stored("Left", &type), 200u);
+  EXPECT_EQ(StoredCaptureValue("Left", &type), 200u);
   EXPECT_EQ(type, DWORD(REG_DWORD));
-  EXPECT_EQ(Stored("Top"), 200u);
-  EXPECT_EQ(Stored("Right"), 600u);
-  EXPECT_EQ(Stored("Bottom"), 600u);
-  EXPECT_EQ(Stored("FrameRate"), 30u);
+  EXPECT_EQ(StoredCaptureValue("Top"), 200u);
+  EXPECT_EQ(StoredCaptureValue("Right"), 600u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 600u);
+  EXPECT_EQ(StoredCaptureValue("FrameRate"), 30u);
 
   g_region = {};
   ASSERT_EQ(ReadConfiguration(), 1);
@@ -60,7 +51,7 @@ TEST_F(CaptureSourceConfig, FirstStartCreatesTheKeyWithItsFirstValues) {
   // An existing key is left as it is.
   Put("Left", REG_DWORD, "\x07\0\0\0", 4);
   EXPECT_EQ(PrepareConfiguration(), 1);
-  EXPECT_EQ(Stored("Left"), 7u);
+  EXPECT_EQ(StoredCaptureValue("Left"), 7u);
 }
 
 TEST_F(CaptureSourceConfig, WriteSnapsTheRegionAndStoresIt) {
@@ -71,11 +62,11 @@ TEST_F(CaptureSourceConfig, WriteSnapsTheRegionAndStoresIt) {
   ASSERT_EQ(WriteConfiguration(), 1);
   EXPECT_EQ(g_region.xRight, 92);  // width -13 snaps to -8
   EXPECT_EQ(g_region.yBottom, 1000);
-  EXPECT_EQ(Stored("Left"), 100u);
-  EXPECT_EQ(Stored("Right"), 92u);
-  EXPECT_EQ(Stored("Top"), DWORD(-40));
-  EXPECT_EQ(Stored("Bottom"), 1000u);
-  EXPECT_EQ(Stored("FrameRate"), 15u);
+  EXPECT_EQ(StoredCaptureValue("Left"), 100u);
+  EXPECT_EQ(StoredCaptureValue("Right"), 92u);
+  EXPECT_EQ(StoredCaptureValue("Top"), DWORD(-40));
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 1000u);
+  EXPECT_EQ(StoredCaptureValue("FrameRate"), 15u);
 
   g_region = {};
   ASSERT_EQ(ReadConfiguration(), 1);
@@ -118,13 +109,13 @@ TEST_F(CaptureSourceConfig, FullScreenStoresTheDesktop) {
   g_sourceFrameRate = 30;
   SetFullScreen();
   EXPECT_TRUE(g_fullScreen);
-  EXPECT_EQ(Stored("Left"), DWORD(desktop.left));
-  EXPECT_EQ(Stored("Top"), DWORD(desktop.top));
-  EXPECT_EQ(Stored("Right"), DWORD(desktop.left + (desktop.right - desktop.left) / 8 * 8));
-  EXPECT_EQ(Stored("Bottom"), DWORD(desktop.top + (desktop.bottom - desktop.top) / 8 * 8));
+  EXPECT_EQ(StoredCaptureValue("Left"), DWORD(desktop.left));
+  EXPECT_EQ(StoredCaptureValue("Top"), DWORD(desktop.top));
+  EXPECT_EQ(StoredCaptureValue("Right"), DWORD(desktop.left + (desktop.right - desktop.left) / 8 * 8));
+  EXPECT_EQ(StoredCaptureValue("Bottom"), DWORD(desktop.top + (desktop.bottom - desktop.top) / 8 * 8));
   // The virtual display of the tests is 1280 x 1024.
-  EXPECT_EQ(Stored("Right"), 1280u);
-  EXPECT_EQ(Stored("Bottom"), 1024u);
+  EXPECT_EQ(StoredCaptureValue("Right"), 1280u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 1024u);
   EXPECT_EQ(traces.back(), "SetRegion: Full Screen");
 }
 

@@ -20,6 +20,7 @@
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
 #include "recorder/settings/settings_text.h"
+#include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "ui/controls.h"
@@ -28,26 +29,6 @@
 #include "ui/pump_wait.h"
 
 namespace {
-
-DWORD Stored(const char* name) {
-  HKEY key;
-  DWORD value = 0xDEAD, size = sizeof value;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, KEY_READ, &key) == 0) {
-    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-  }
-  return value;
-}
-
-void StoreRaw(std::initializer_list<std::pair<const char*, DWORD>> values) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey);
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  for (const auto& [name, value] : values)
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
 
 RECT WindowRectOf(HWND w) {
   RECT r = {};
@@ -65,7 +46,7 @@ class Panel : public ::testing::Test {
     CopyToField(s.recordingFolder, sizeof s.recordingFolder, folder.path());
     ASSERT_TRUE(WriteTextFile(folder.File("Settings.ini"), FormatSettingsText(s)));
     // Stored as found in the registry (a height of 300 is not a multiple of 8).
-    StoreRaw({{"Left", 100}, {"Top", 100}, {"Right", 500}, {"Bottom", 400}, {"FrameRate", 30}});
+    ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
     g_region = {};
     g_markerRect = {};
     g_markersParked = true;
@@ -140,7 +121,7 @@ TEST_F(Panel, SetUpShowsTheSkinnedPanelWithItsRegion) {
 TEST_F(Panel, UnreadableRegionStopsTheSetUpWithItsMessage) {
   panel.reset();
   g_panel = nullptr;
-  StoreRaw({{"Left", 5}});  // the key exists, but not every value
+  ASSERT_TRUE(StoreCaptureValues({{"Left", 5}}));  // the key exists, but not every value
 
   MainDlg broken;
   ASSERT_TRUE(broken.CreateModeless(nullptr));
@@ -350,10 +331,10 @@ TEST_F(Panel, LeftMarkerDragCommitsTheSnappedRegion) {
   DragMarkerTo(LeftMarkerWindow(), {188, 138}, nullptr, &whileDragging);
   EXPECT_EQ(whileDragging, "200,150,500,400");
   EXPECT_EQ(Status(), "200,150,500,400");
-  EXPECT_EQ(Stored("Left"), 200u);
-  EXPECT_EQ(Stored("Top"), 150u);
-  EXPECT_EQ(Stored("Right"), 496u);
-  EXPECT_EQ(Stored("Bottom"), 398u);
+  EXPECT_EQ(StoredCaptureValue("Left"), 200u);
+  EXPECT_EQ(StoredCaptureValue("Top"), 150u);
+  EXPECT_EQ(StoredCaptureValue("Right"), 496u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 398u);
   EXPECT_EQ(g_region.xRight, 496);
   // The frame outlines the marker rectangle again.
   ASSERT_NE(RegionFrameWindow(), nullptr);
@@ -367,15 +348,15 @@ TEST_F(Panel, RightMarkerReleaseShowsTheRectangleInParentheses) {
   DragMarkerTo(RightMarkerWindow(), {300, 250}, nullptr, &whileDragging);
   EXPECT_EQ(whileDragging, "100,100,300,250");
   EXPECT_EQ(Status(), "(100,100,300,250)");
-  EXPECT_EQ(Stored("Right"), 300u);
-  EXPECT_EQ(Stored("Bottom"), 244u);  // height 150 snapped to 144
+  EXPECT_EQ(StoredCaptureValue("Right"), 300u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 244u);  // height 150 snapped to 144
 }
 
 TEST_F(Panel, MarkersKeepTheirDistanceUnlessAWindowWasPicked) {
   ShowMarkers();
   DragMarkerTo(LeftMarkerWindow(), {495 - 12, 300});  // corner 5 pixels from the right marker's
   EXPECT_EQ(WindowRectOf(LeftMarkerWindow()).left, 88);
-  EXPECT_EQ(Stored("Left"), 100u);
+  EXPECT_EQ(StoredCaptureValue("Left"), 100u);
   g_settings.autoWnd = 1;
   DragMarkerTo(LeftMarkerWindow(), {495 - 12, 300});
   EXPECT_EQ(WindowRectOf(LeftMarkerWindow()).left, 483);
@@ -388,8 +369,8 @@ TEST_F(Panel, ClickOnTheFrameOrEnterClosesItAndCommits) {
   g_markerRect = {120, 130, 520, 430};  // as a drag leaves it
   SendMessageA(RegionFrameWindow(), WM_LBUTTONUP, 0, At(10, 10));
   EXPECT_EQ(RegionFrameWindow(), nullptr);
-  EXPECT_EQ(Stored("Left"), 120u);
-  EXPECT_EQ(Stored("Bottom"), 426u);  // height 300 snapped to 296
+  EXPECT_EQ(StoredCaptureValue("Left"), 120u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 426u);  // height 300 snapped to 296
 
   Click(60, 60);
   Click(60, 60);  // out again, with a new frame
@@ -397,7 +378,7 @@ TEST_F(Panel, ClickOnTheFrameOrEnterClosesItAndCommits) {
   g_markerRect = {140, 150, 540, 450};
   SendMessageA(hwnd(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);  // Enter
   EXPECT_EQ(RegionFrameWindow(), nullptr);
-  EXPECT_EQ(Stored("Left"), 140u);
+  EXPECT_EQ(StoredCaptureValue("Left"), 140u);
 }
 
 TEST_F(Panel, FrameEdgesOutlineTheRectangleAndCloseWithoutCommitting) {
@@ -416,7 +397,7 @@ TEST_F(Panel, FrameEdgesOutlineTheRectangleAndCloseWithoutCommitting) {
   g_markerRect = {0, 0, 64, 64};
   CloseFrameEdges();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(FrameEdgeWindow(i), nullptr);
-  EXPECT_EQ(Stored("Right"), 500u);  // nothing committed
+  EXPECT_EQ(StoredCaptureValue("Right"), 500u);  // nothing committed
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "recorder/settings/settings_text.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "recorder/settings/video_acceleration.h"
+#include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "ui/controls.h"
@@ -36,28 +37,6 @@
 #include "ui/pump_wait.h"
 
 namespace {
-
-void StoreRegion(DWORD left, DWORD top, DWORD right, DWORD bottom) {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey);
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-  const std::pair<const char*, DWORD> values[] = {
-      {"Left", left}, {"Top", top}, {"Right", right}, {"Bottom", bottom}, {"FrameRate", 30}};
-  for (const auto& [name, value] : values)
-    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  RegCloseKey(key);
-}
-
-DWORD StoredRegion(const char* name) {
-  HKEY key;
-  DWORD value = 0xDEAD, size = sizeof value;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, proto::kCaptureSourceKey, 0, KEY_READ, &key) == 0) {
-    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-  }
-  return value;
-}
 
 // Acts on a modal window of this process from a thread of its own, while the test's thread is
 // inside the window's loop.
@@ -109,7 +88,7 @@ class SettingsDialog : public ::testing::Test {
     file.frameRate = 15;
     file.maxFileSize = 3000;
     file.maxFileTime = 5400;
-    StoreRegion(100, 100, 500, 400);
+    ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
     g_region = {};
     g_markersParked = true;
     g_uadActive = false;
@@ -418,8 +397,8 @@ TEST_F(SettingsDialog, OkTakesTheControlsSavesAndGoesBackToThePanel) {
   GetWindowRect(GetDesktopWindow(), &desk);
   EXPECT_EQ(Status(), "Ready (Full Screen)");
   EXPECT_TRUE(g_fullScreen);
-  EXPECT_EQ(StoredRegion("Right"), DWORD(desk.right));
-  EXPECT_EQ(StoredRegion("Bottom"), DWORD(desk.bottom));
+  EXPECT_EQ(StoredCaptureValue("Right"), DWORD(desk.right));
+  EXPECT_EQ(StoredCaptureValue("Bottom"), DWORD(desk.bottom));
   // Shown again, the box says full screen as long as the region is the desktop.
   PressSettingsButton();
   EXPECT_TRUE(Checked(1027));

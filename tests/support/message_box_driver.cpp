@@ -45,6 +45,12 @@ bool PressMessageBoxButton(HWND box, int buttonId) {
 std::string AnswerTavloMessageBox(unsigned timeoutMs, int buttonId) {
   FoundMessageBox found;
   if (!WaitForTavloMessageBox(timeoutMs, found)) return {};
-  PressMessageBoxButton(found.box, buttonId);
+  // The box must be gone before the next one is looked for, or a quick second question would
+  // be taken for this one still on the screen.
+  if (PressMessageBoxButton(found.box, buttonId)) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(found.box) && IsWindowVisible(found.box) && GetTickCount() - start < 5000)
+      Sleep(20);
+  }
   return found.text;
 }

@@ -13,5 +13,6 @@ struct FoundMessageBox {
 bool WaitForTavloMessageBox(unsigned timeoutMs, FoundMessageBox& found);
 // Presses IDOK, IDYES or IDNO; true when the box had that button.
 bool PressMessageBoxButton(HWND box, int buttonId);
-// Both at once: the text of the box that appeared (empty when none did).
+// Both at once, waiting for the box to close: the text of the box that appeared (empty when
+// none did).
 std::string AnswerTavloMessageBox(unsigned timeoutMs, int buttonId);
