@@ -2,18 +2,9 @@
 
 #include <objbase.h>
 
-namespace {
+#include "peers/common/file_sink.h"
 
-bool WriteAll(HANDLE file, const uint8_t* data, size_t size) {
-  while (size) {
-    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-    DWORD written = 0;
-    if (!WriteFile(file, data, chunk, &written, nullptr) || written != chunk) return false;
-    data += chunk;
-    size -= chunk;
-  }
-  return true;
-}
+namespace {
 
 HRESULT LastError() {
   const DWORD error = GetLastError();
@@ -38,7 +29,7 @@ HRESULT AsfFile::Open(const std::wstring& path, const std::vector<AsfStreamSpec>
   mux_ = AsfMux();
   last_ = AsfFigures();
   if (!mux_.Begin(streams, reinterpret_cast<const uint8_t*>(&id), created, index,
-                  [file](const uint8_t* data, size_t size) { return WriteAll(file, data, size); })) {
+                  [file](const uint8_t* data, size_t size) { return peers::WriteAll(file, data, size); })) {
     const HRESULT hr = mux_.Failed() ? LastError() : E_INVALIDARG;
     CloseHandle(file);
     DeleteFileW(path.c_str());
@@ -64,7 +55,7 @@ HRESULT AsfFile::Close() {
   // The header written first held no figures yet: write it again over itself.
   const std::vector<uint8_t> header = mux_.Header();
   if (SUCCEEDED(hr) && (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-                        !WriteAll(file_, header.data(), header.size())))
+                        !peers::WriteAll(file_, header.data(), header.size())))
     hr = LastError();
   if (!CloseHandle(file_) && SUCCEEDED(hr)) hr = LastError();
   file_ = INVALID_HANDLE_VALUE;

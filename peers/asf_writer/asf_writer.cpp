@@ -7,6 +7,7 @@
 #include <new>
 
 #include "peers/asf_writer/video_frame.h"
+#include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/module.h"
 
 namespace {
@@ -80,14 +81,6 @@ HRESULT ReadProfileStream(IWMProfile* profile, DWORD index, AsfProfileStream* ou
     return S_OK;
   }
   return E_INVALIDARG;  // script and other streams are not written by this writer
-}
-
-HRESULT CopyName(const std::wstring& name, LPOLESTR* out) {
-  const size_t bytes = (name.size() + 1) * sizeof(wchar_t);
-  *out = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-  if (!*out) return E_OUTOFMEMORY;
-  std::memcpy(*out, name.c_str(), bytes);
-  return S_OK;
 }
 
 }  // namespace
@@ -409,28 +402,14 @@ STDMETHODIMP AsfWriterFilter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* m
   if (!*name) return E_INVALIDARG;
   dsb::AutoLock lock(Lock());
   if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
-  name_ = name;
-  if (mt)
-    name_type_ = *mt;
-  else
-    name_type_.Clear();
-  dsb::DebugLog(L"ASF writer: file name %ls", name);
-  return S_OK;
+  HRESULT hr = sink_.Set(name, mt);
+  if (SUCCEEDED(hr)) dsb::DebugLog(L"ASF writer: file name %ls", name);
+  return hr;
 }
 
 STDMETHODIMP AsfWriterFilter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt) {
-  if (!name) return E_POINTER;
   dsb::AutoLock lock(Lock());
-  *name = nullptr;
-  if (mt) {
-    std::memset(mt, 0, sizeof *mt);
-    if (!name_type_.Empty()) {
-      HRESULT hr = dsb::CopyMediaType(*mt, name_type_.Get());
-      if (FAILED(hr)) return hr;
-    }
-  }
-  if (name_.empty()) return E_FAIL;
-  return CopyName(name_, name);
+  return sink_.GetCur(name, mt);
 }
 
 STDMETHODIMP AsfWriterFilter::SetMode(DWORD flags) {
@@ -462,12 +441,12 @@ HRESULT AsfWriterFilter::OnStreamStart() {
   completed_ = false;
   failed_ = false;
   if (specs.empty()) return S_OK;  // nothing connected: nothing to write
-  if (name_.empty()) {
+  if (sink_.name.empty()) {
     dsb::DebugLog(L"ASF writer: no file name set");
     return E_UNEXPECTED;
   }
-  HRESULT hr = file_.Open(name_, specs, index_ != FALSE);
-  if (FAILED(hr)) dsb::DebugLog(L"ASF writer: cannot create %ls (0x%08lx)", name_.c_str(), hr);
+  HRESULT hr = file_.Open(sink_.name, specs, index_ != FALSE);
+  if (FAILED(hr)) dsb::DebugLog(L"ASF writer: cannot create %ls (0x%08lx)", sink_.name.c_str(), hr);
   return hr;
 }
 
@@ -475,7 +454,7 @@ void AsfWriterFilter::OnStreamStop() {
   HRESULT hr = file_.Close();
   if (hr == S_FALSE) return;
   const AsfFigures f = file_.Figures();
-  dsb::DebugLog(L"ASF writer: %ls: %ls, %llu packets, %llu bytes, %lld ms", name_.c_str(),
+  dsb::DebugLog(L"ASF writer: %ls: %ls, %llu packets, %llu bytes, %lld ms", sink_.name.c_str(),
                 SUCCEEDED(hr) ? L"finished" : L"finishing failed", f.packets, f.bytes,
                 f.duration / 10000);
   for (const auto& pin : pins_)

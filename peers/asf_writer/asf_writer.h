@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "peers/asf_writer/asf_file.h"
+#include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
@@ -114,8 +115,7 @@ class AsfWriterFilter : public dsb::Filter,
   // Pins of an earlier profile: kept until the filter goes, as callers may still hold them.
   std::vector<std::unique_ptr<AsfInputPin>> retired_;
   dsb::ComPtr<IWMProfile> profile_;
-  std::wstring name_;         // guarded by the filter lock
-  dsb::MediaType name_type_;  // the type given with SetFileName
+  dsb::SinkFileName sink_;  // name and type given with SetFileName; guarded by the filter lock
   DWORD mode_ = 0;
   BOOL index_ = TRUE;
   std::atomic<int> inputs_{0}, ended_{0};

@@ -14,10 +14,6 @@ inline uint8_t ChromaV(int r, int g, int b) {
 
 }  // namespace
 
-size_t DibStride(int32_t width, int bitsPerPixel) {
-  return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32) * 4;
-}
-
 size_t I420Size(int32_t width, int32_t height) {
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height < 0 ? -height : height);
   const size_t cw = (w + 1) / 2, ch = (h + 1) / 2;

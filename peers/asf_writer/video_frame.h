@@ -8,8 +8,10 @@
 
 constexpr uint32_t kFourCcI420 = 0x30323449;  // 'I','4','2','0'
 
-// Bytes of one RGB row of the DIB.
-size_t DibStride(int32_t width, int bitsPerPixel);
+// Bytes of one RGB row of a DIB (rows are padded to four bytes).
+inline size_t DibStride(int32_t width, int bitsPerPixel) {
+  return ((static_cast<size_t>(width) * static_cast<size_t>(bitsPerPixel) + 31) / 32) * 4;
+}
 // Bytes of an I420 frame of that size (odd sizes round the chroma planes up).
 size_t I420Size(int32_t width, int32_t height);
 

@@ -10,15 +10,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "peers/common/byte_sink.h"
+
 namespace avi {
 
 // Sequential writes with seeks back to patch headers.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool Seek(uint64_t offset) = 0;
-  virtual bool Write(const void* data, size_t bytes) = 0;
-};
+using ByteSink = peers::ByteSink;
 
 struct StreamFormat {
   bool video = true;

@@ -7,16 +7,12 @@
 #include <string>
 
 #include "peers/clipweld/asf_reader.h"
+#include "peers/common/byte_sink.h"
 
 namespace clipweld {
 
 // Where the joined file goes: appended in order, then the header written again at offset 0.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool Write(const void* data, size_t size) = 0;
-  virtual bool Seek(uint64_t offset) = 0;
-};
+using ByteSink = peers::ByteSink;
 
 struct JoinResult {
   enum Failure { kNone, kFirstInput, kSecondInput, kDifferentStreams, kOutput };

@@ -14,6 +14,7 @@
 
 #include "peers/clipweld/asf_join.h"
 #include "peers/clipweld/clipweld_options.h"
+#include "peers/common/file_sink.h"
 #include "peers/vidgrab/program_args.h"
 
 namespace {
@@ -50,39 +51,6 @@ class FileSource : public clipweld::ByteSource {
   uint64_t size_ = 0;
 };
 
-class FileSink : public clipweld::ByteSink {
- public:
-  ~FileSink() override { Close(); }
-  bool Create(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file_ != INVALID_HANDLE_VALUE;
-  }
-  bool Write(const void* data, size_t size) override {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size) {
-      const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-      DWORD written = 0;
-      if (!WriteFile(file_, p, chunk, &written, nullptr) || written != chunk) return false;
-      p += chunk;
-      size -= chunk;
-    }
-    return true;
-  }
-  bool Seek(uint64_t offset) override {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
-  }
-  bool Close() {
-    if (file_ == INVALID_HANDLE_VALUE) return true;
-    const bool ok = FlushFileBuffers(file_) && CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-};
 
 int Run() {
   clipweld::Options options;
@@ -104,7 +72,7 @@ int Run() {
   const std::wstring part = output + L".clipweld-part";
   clipweld::JoinResult result;
   {
-    FileSink sink;
+    peers::FileSink sink;
     if (!sink.Create(part)) {
       peers::DebugLine("clipweld: cannot create %s.clipweld-part (error %lu)", options.output.c_str(), GetLastError());
       return kWriteFailed;

@@ -124,11 +124,11 @@ HRESULT FileWriterFilter::OnStreamStart() {
   // Each run writes a fresh file: the previous run's file (with the index the multiplexer
   // wrote after stopping) is complete by now.
   if (!pin_.IsConnected()) return S_OK;
-  if (name_.empty()) {
+  if (sink_.name.empty()) {
     dsb::DebugLog(L"File writer: no file name set");
     return E_UNEXPECTED;
   }
-  return file_.Open(name_);
+  return file_.Open(sink_.name);
 }
 
 STDMETHODIMP FileWriterFilter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* mt) {
@@ -138,32 +138,14 @@ STDMETHODIMP FileWriterFilter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* 
   if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
   // The previous file is finished: the multiplexer writes its index while stopping.
   file_.Close();
-  name_ = name;
-  if (mt)
-    name_type_ = *mt;
-  else
-    name_type_.Clear();
-  dsb::DebugLog(L"File writer: file name %ls", name);
-  return S_OK;
+  HRESULT hr = sink_.Set(name, mt);
+  if (SUCCEEDED(hr)) dsb::DebugLog(L"File writer: file name %ls", name);
+  return hr;
 }
 
 STDMETHODIMP FileWriterFilter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt) {
-  if (!name) return E_POINTER;
   dsb::AutoLock lock(Lock());
-  *name = nullptr;
-  if (mt) {
-    std::memset(mt, 0, sizeof *mt);
-    if (!name_type_.Empty()) {
-      HRESULT hr = dsb::CopyMediaType(*mt, name_type_.Get());
-      if (FAILED(hr)) return hr;
-    }
-  }
-  if (name_.empty()) return E_FAIL;
-  size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
-  *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-  if (!*name) return E_OUTOFMEMORY;
-  std::memcpy(*name, name_.c_str(), bytes);
-  return S_OK;
+  return sink_.GetCur(name, mt);
 }
 
 STDMETHODIMP FileWriterFilter::SetMode(DWORD flags) {

@@ -3,6 +3,7 @@
 // The multiplexer finishes its index after the writer was stopped, so the file stays open
 // until the filter is released (or a new file name or a new run replaces it).
 #pragma once
+#include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
 #include "peers/file_writer/output_file.h"
@@ -70,7 +71,6 @@ class FileWriterFilter : public dsb::Filter, public IFileSinkFilter2, public IAM
  private:
   OutputFile file_;
   FileWriterPin pin_;
-  std::wstring name_;          // guarded by the filter lock
-  dsb::MediaType name_type_;   // the type given with SetFileName
+  dsb::SinkFileName sink_;     // name and type given with SetFileName; guarded by the filter lock
   DWORD mode_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/module.h"
 #include "peers/mpeg/mpeg_types.h"
 
@@ -78,10 +79,8 @@ STDMETHODIMP SinkFilter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt) {
   if (mt) std::memset(mt, 0, sizeof *mt);
   dsb::AutoLock lock(Lock());
   if (name_.empty()) return E_FAIL;
-  const size_t bytes = (name_.size() + 1) * sizeof(wchar_t);
-  *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-  if (!*name) return E_OUTOFMEMORY;
-  std::memcpy(*name, name_.c_str(), bytes);
+  HRESULT hr = dsb::CopyFileNameOut(name_, name);
+  if (FAILED(hr)) return hr;
   if (mt) {
     mt->majortype = MEDIATYPE_Stream;
     mt->subtype = kSubtypeMpeg2Program;

@@ -26,7 +26,7 @@ bool ScreenGrabber::Open(int width, int height, int bits_per_pixel) {
   width_ = width;
   height_ = height;
   bpp_ = bits_per_pixel;
-  stride_ = DibStride(width, bits_per_pixel);
+  stride_ = static_cast<uint32_t>(DibStride(width, bits_per_pixel));
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "peers/asf_writer/video_frame.h"  // DibStride
+
 class ScreenGrabber {
  public:
   ScreenGrabber() = default;
@@ -29,8 +31,3 @@ class ScreenGrabber {
   int width_ = 0, height_ = 0, bpp_ = 0;
   uint32_t stride_ = 0;
 };
-
-// Bytes per row of a DIB.
-inline uint32_t DibStride(int width, int bits_per_pixel) {
-  return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits_per_pixel) + 31) / 32) * 4;
-}

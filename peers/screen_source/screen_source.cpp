@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "peers/dshow_base/capture_category.h"
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/module.h"
 
@@ -11,10 +12,6 @@ const CLSID CLSID_URevazaDarture = {
     0xb45d09f6, 0xc696, 0x469a, {0x80, 0x11, 0x53, 0x7f, 0x7f, 0xc9, 0x93, 0x10}};
 
 namespace {
-
-// IKsPropertySet answers (HRESULT_FROM_WIN32 of ERROR_NOT_FOUND and ERROR_SET_NOT_FOUND).
-constexpr HRESULT kPropSetUnsupported = static_cast<HRESULT>(0x80070492L);
-constexpr HRESULT kPropIdUnsupported = static_cast<HRESULT>(0x80070490L);
 
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr size_t kQueueDepth = 6;  // frames waiting for delivery before new ones are dropped
@@ -69,7 +66,7 @@ HRESULT CapturePin::MakeType(const CaptureConfig& config, int index, AM_MEDIA_TY
   int bits = (index == 0) == rgb32_first ? 32 : 24;
   int width = static_cast<int>(config.Width());
   int height = static_cast<int>(config.Height());
-  uint32_t image = DibStride(width, bits) * static_cast<uint32_t>(height);
+  uint32_t image = static_cast<uint32_t>(DibStride(width, bits)) * static_cast<uint32_t>(height);
 
   dsb::MediaType type;
   auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(
@@ -139,7 +136,7 @@ HRESULT CapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERT
 void CapturePin::StartStream(const CaptureConfig& config) {
   stream_config_ = config;
   bits_per_pixel_ = CurrentType().subtype == MEDIASUBTYPE_RGB32 ? 32 : 24;
-  image_size_ = DibStride(static_cast<int>(config.Width()), bits_per_pixel_) *
+  image_size_ = static_cast<uint32_t>(DibStride(static_cast<int>(config.Width()), bits_per_pixel_)) *
                 static_cast<uint32_t>(config.Height());
   next_frame_ = 0;
   resync_ = true;
@@ -333,25 +330,16 @@ STDMETHODIMP CapturePin::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps
 }
 
 STDMETHODIMP CapturePin::Set(REFGUID set, DWORD, LPVOID, DWORD, LPVOID, DWORD) {
-  return set == AMPROPSETID_Pin ? kPropIdUnsupported : kPropSetUnsupported;
+  return dsb::CapturePinPropertySet(set);
 }
 
 STDMETHODIMP CapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
                              DWORD* returned) {
-  if (set != AMPROPSETID_Pin) return kPropSetUnsupported;
-  if (id != AMPROPERTY_PIN_CATEGORY) return kPropIdUnsupported;
-  if (returned) *returned = sizeof(GUID);
-  if (!data) return returned ? S_OK : E_POINTER;
-  if (size < sizeof(GUID)) return E_UNEXPECTED;
-  *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-  return S_OK;
+  return dsb::CapturePinPropertyGet(set, id, data, size, returned);
 }
 
 STDMETHODIMP CapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
-  if (set != AMPROPSETID_Pin) return kPropSetUnsupported;
-  if (id != AMPROPERTY_PIN_CATEGORY) return kPropIdUnsupported;
-  if (support) *support = KSPROPERTY_SUPPORT_GET;
-  return S_OK;
+  return dsb::CapturePinPropertySupported(set, id, support);
 }
 
 STDMETHODIMP CapturePin::GetLatency(REFERENCE_TIME* latency) {

@@ -4,41 +4,6 @@
 
 namespace vidgrab {
 
-// The recording file on disk. Others may read it while it grows (the recorder shows its size).
-class FileSink : public ByteSink {
- public:
-  ~FileSink() override { Close(); }
-  bool Open(const std::wstring& path) {
-    file_ = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file_ != INVALID_HANDLE_VALUE;
-  }
-  bool Write(const void* data, size_t size) override {
-    const auto* p = static_cast<const uint8_t*>(data);
-    while (size) {
-      const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
-      DWORD written = 0;
-      if (!WriteFile(file_, p, chunk, &written, nullptr) || written != chunk) return false;
-      p += chunk;
-      size -= chunk;
-    }
-    return true;
-  }
-  bool Seek(uint64_t offset) override {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(file_, to, nullptr, FILE_BEGIN) != 0;
-  }
-  bool Close() {
-    if (file_ == INVALID_HANDLE_VALUE) return true;
-    const bool ok = CloseHandle(file_) != 0;
-    file_ = INVALID_HANDLE_VALUE;
-    return ok;
-  }
-
- private:
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-};
 
 namespace {
 
@@ -114,8 +79,8 @@ bool CaptureSession::Start(const Options& options, std::string* error) {
   spec.height = spec.video ? options.Height() : 0;
   spec.frameRate = options.frameRate;
   spec.videoBitrate = options.videoKbps > 0 ? static_cast<uint32_t>(options.videoKbps) * 1000u : 0;
-  sink_ = std::make_unique<FileSink>();
-  if (!sink_->Open(peers::Wide(options.file))) {
+  sink_ = std::make_unique<peers::FileSink>();
+  if (!sink_->Create(peers::Wide(options.file), FILE_SHARE_READ)) {
     *error = "cannot create " + options.file + " (error " + std::to_string(GetLastError()) + ")";
     return false;
   }

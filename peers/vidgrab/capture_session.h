@@ -11,13 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "peers/common/file_sink.h"
 #include "peers/vidgrab/audio_convert.h"
 #include "peers/vidgrab/recording_file.h"
 #include "peers/vidgrab/vidgrab_options.h"
 
 namespace vidgrab {
-
-class FileSink;
 
 struct SessionFigures {
   uint64_t frames = 0, skippedSlots = 0, audioPackets = 0, audioDropped = 0, silenceFrames = 0;
@@ -50,7 +49,7 @@ class CaptureSession {
   int64_t Now() const;  // 100-ns units since the start
 
   Options options_;
-  std::unique_ptr<FileSink> sink_;
+  std::unique_ptr<peers::FileSink> sink_;
   std::unique_ptr<RecordingFile> file_;
   std::mutex lock_;  // the file and the figures, shared by the capture thread and the window
   bool failed_ = false;         // writing failed: the file is left as it is

@@ -10,17 +10,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "peers/common/byte_sink.h"
 #include "peers/vidgrab/vidgrab_options.h"
 
 namespace vidgrab {
 
 // Where the bytes go: appended in order, with seeks back to rewrite headers.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual bool Write(const void* data, size_t size) = 0;
-  virtual bool Seek(uint64_t offset) = 0;
-};
+using ByteSink = peers::ByteSink;
 
 struct FileSpec {
   Container container = Container::kAvi;

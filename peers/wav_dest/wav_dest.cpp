@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/module.h"
 #include "peers/wav_dest/wav_header.h"
 
@@ -88,14 +89,9 @@ STDMETHODIMP WavDestFilter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* mt) {
     }
   }
   if (file_name_.empty()) return E_FAIL;
-  size_t bytes = (file_name_.size() + 1) * sizeof(wchar_t);
-  *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
-  if (!*name) {
-    if (mt) dsb::FreeMediaTypeContents(*mt);
-    return E_OUTOFMEMORY;
-  }
-  std::memcpy(*name, file_name_.c_str(), bytes);
-  return S_OK;
+  HRESULT hr = dsb::CopyFileNameOut(file_name_, name);
+  if (FAILED(hr) && mt) dsb::FreeMediaTypeContents(*mt);
+  return hr;
 }
 
 STDMETHODIMP WavDestFilter::SetMode(DWORD flags) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "peers/dshow_base/capture_category.h"
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/module.h"
 
@@ -12,8 +13,6 @@ const CLSID CLSID_TavloWaveCapture = {
 
 namespace {
 
-constexpr HRESULT kPropSetUnsupported = static_cast<HRESULT>(0x80070492L);
-constexpr HRESULT kPropIdUnsupported = static_cast<HRESULT>(0x80070490L);
 constexpr REFERENCE_TIME kMillisecond = 10000;
 // Buffers arriving this much later than the previous one ended start the timeline again.
 constexpr REFERENCE_TIME kArrivalTolerance = 200 * kMillisecond;
@@ -354,25 +353,16 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
 }
 
 STDMETHODIMP WaveCapturePin::Set(REFGUID set, DWORD, LPVOID, DWORD, LPVOID, DWORD) {
-  return set == AMPROPSETID_Pin ? kPropIdUnsupported : kPropSetUnsupported;
+  return dsb::CapturePinPropertySet(set);
 }
 
 STDMETHODIMP WaveCapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, DWORD size,
                                  DWORD* returned) {
-  if (set != AMPROPSETID_Pin) return kPropSetUnsupported;
-  if (id != AMPROPERTY_PIN_CATEGORY) return kPropIdUnsupported;
-  if (returned) *returned = sizeof(GUID);
-  if (!data) return returned ? S_OK : E_POINTER;
-  if (size < sizeof(GUID)) return E_UNEXPECTED;
-  *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-  return S_OK;
+  return dsb::CapturePinPropertyGet(set, id, data, size, returned);
 }
 
 STDMETHODIMP WaveCapturePin::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
-  if (set != AMPROPSETID_Pin) return kPropSetUnsupported;
-  if (id != AMPROPERTY_PIN_CATEGORY) return kPropIdUnsupported;
-  if (support) *support = KSPROPERTY_SUPPORT_GET;
-  return S_OK;
+  return dsb::CapturePinPropertySupported(set, id, support);
 }
 
 // -------------------------------------------------------------------------------- MixerLinePin

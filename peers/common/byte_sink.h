@@ -1,0 +1,16 @@
+// Where the stand-ins' file writers put their bytes: appended in order, with seeks back to
+// rewrite headers. Pure: the Windows file behind it is file_sink.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace peers {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual bool Write(const void* data, size_t size) = 0;
+  virtual bool Seek(uint64_t offset) = 0;
+};
+
+}  // namespace peers
