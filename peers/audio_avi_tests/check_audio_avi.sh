@@ -6,35 +6,21 @@
 #   kind=avi: video size, rate, frame count and corner pixels of the first frame, and the
 #             audio stream (codec, channels, rate, not silent) when one is expected.
 set -euo pipefail
-exe=$1
-shift
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-audio-avi.XXXXXX")
-trap 'rm -rf "$out"' EXIT
-
-TAVLO_PEERS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-[ -f "$out/expect.txt" ] || { echo "check_audio_avi: the tests listed no files" >&2; exit 1; }
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../../tests/support/recorded_files.sh"
+run_recording_tests check_audio_avi TAVLO_PEERS_OUT "$@"
 in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "" && v >= lo && v <= hi) }'; }
 # Not silent: the loudest sample is above -40 dBFS.
 loud_enough() { awk -v v="$1" 'BEGIN { exit !(v != "" && v > -40) }'; }
 
 while read -r line; do
   [ -n "$line" ] || continue
-  declare -A want=()
-  probes=()
-  for field in $line; do
-    key=${field%%=*}
-    value=${field#*=}
-    if [ "$key" = probe ]; then probes+=("$value"); else want[$key]=$value; fi
-  done
+  parse_fields "$line"
   file=$out/${want[file]}
   name=${want[file]}
   # field(stream kind, key): a value of the first video or audio stream, or of the format.
   info=$(ffprobe </dev/null -v error -count_frames -show_entries \
     stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,channels,sample_rate,sample_fmt:format=format_name,duration \
-    -of compact=p=0:nk=0 "$file") || { fail "$name: ffprobe cannot read it"; unset want; continue; }
+    -of compact=p=0:nk=0 "$file") || { fail "$name: ffprobe cannot read it"; continue; }
   field() { grep -m1 -e "$1" <<<"$info" | tr '|' '\n' | sed -n "s/^$2=//p"; }
   video=codec_type=video audio=codec_type=audio format=format_name
 
@@ -46,7 +32,7 @@ while read -r line; do
   if [ "${want[kind]}" = wav ] || [ -n "${want[audio]:-}" ]; then
     args+=(-map 0:a:0 -af volumedetect -f null -)
   fi
-  log=$(ffmpeg "${args[@]}" 2>&1) || { fail "$name: ffmpeg cannot decode it"; unset want; continue; }
+  log=$(ffmpeg "${args[@]}" 2>&1) || { fail "$name: ffmpeg cannot decode it"; continue; }
   volume=$(sed -n 's/.*max_volume: \(-\{0,1\}[0-9.]*\) dB.*/\1/p' <<<"$log" | tail -1)
 
   if [ "${want[kind]}" = wav ]; then
@@ -58,7 +44,6 @@ while read -r line; do
       fail "$name: audio $got, expected pcm_s16le:${want[format]}:${want[channels]}:${want[rate]}"
     loud_enough "$volume" || fail "$name: the audio is silent (max volume ${volume:-?} dB)"
     echo "$name: WAV $got, $duration s, max volume $volume dB"
-    unset want
     continue
   fi
 
@@ -67,26 +52,15 @@ while read -r line; do
   [ "$(field "$video" r_frame_rate)" = "${want[rate]}/1" ] ||
     fail "$name: rate $(field "$video" r_frame_rate), expected ${want[rate]}/1"
   frames=$(field "$video" nb_read_frames)
-  in_range "$frames" "${want[min]}" "${want[max]}" || fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
+  frames_within "$frames" "${want[min]}" "${want[max]}" || fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
   echo "$name: ${want[width]}x${want[height]} $(field "$video" r_frame_rate) fps, $frames frames"
-  for probe in "${probes[@]}"; do
-    IFS=: read -r x y r g b <<<"$probe"
-    offset=$(( (y * want[width] + x) * 4 ))
-    read -r pr pg pb pa < <(od -An -tu1 -j "$offset" -N4 "$out/frame.raw")
-    [ "$pr $pg $pb $pa" = "$r $g $b 255" ] ||
-      fail "$name: pixel ($x,$y) is $pr $pg $pb alpha $pa, expected $r $g $b alpha 255"
-  done
+  check_rgba_probes "$name" "${want[width]}" "$out/frame.raw"
   if [ -n "${want[audio]:-}" ]; then
     got="$(field "$audio" codec_name):$(field "$audio" channels):$(field "$audio" sample_rate)"
     [ "$got" = "${want[audio]}" ] || fail "$name: audio ${got}, expected ${want[audio]}"
     loud_enough "$volume" || fail "$name: the audio is silent (max volume ${volume:-?} dB)"
     echo "$name: audio $got, max volume $volume dB"
   fi
-  unset want
 done <"$out/expect.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_audio_avi: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_audio_avi: all recordings verified"
+finish_checks check_audio_avi "all recordings verified"

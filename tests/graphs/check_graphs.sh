@@ -3,22 +3,12 @@
 # what the file must show in expect.txt), then reads every file with ffprobe: the video's size,
 # frame rate and frame count, and the audio stream where audio was recorded.
 set -euo pipefail
-exe=$1
-shift
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-graphs.XXXXXX")
-trap 'rm -rf "$out"' EXIT
-
-TAVLO_GRAPHS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-[ -f "$out/expect.txt" ] || { echo "check_graphs: the tests listed no files" >&2; exit 1; }
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-declare -A want
+. "$(dirname "$0")/../support/recorded_files.sh"
+run_recording_tests check_graphs TAVLO_GRAPHS_OUT "$@"
 
 while read -r line; do
   [ -n "$line" ] || continue
-  want=()
-  for field in $line; do want[${field%%=*}]=${field#*=}; done
+  parse_fields "$line"
   name=${want[file]}
   file=$out/$name
   [ -s "$file" ] || { fail "$name: missing or empty"; continue; }
@@ -33,16 +23,11 @@ while read -r line; do
     [ "$(get width)" = "${want[width]}" ] || fail "$name: width $(get width), expected ${want[width]}"
     [ "$(get height)" = "${want[height]}" ] || fail "$name: height $(get height), expected ${want[height]}"
     # The container's rate, or the average one where the container keeps none (ASF).
-    rate_ok=0
-    for r in "$(get r_frame_rate)" "$(get avg_frame_rate)"; do
-      awk -v r="$r" -v w="${want[rate]}" 'BEGIN { split(r, f, "/"); if (f[2] == 0) exit 1;
-        d = f[1] / f[2] - w; exit !(d < 0.05 * w && d > -0.05 * w) }' && rate_ok=1 && break
-    done
-    [ "$rate_ok" = 1 ] || fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
+    rate_near "$(get r_frame_rate)" "${want[rate]}" || rate_near "$(get avg_frame_rate)" "${want[rate]}" ||
+      fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
     frames=$(get nb_read_frames)
-    if ! [ "${frames:-0}" -ge "${want[min]}" ] 2>/dev/null || [ "$frames" -gt "${want[max]}" ]; then
+    frames_within "$frames" "${want[min]}" "${want[max]}" ||
       fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
-    fi
     summary+=" $(get width)x$(get height) $(get r_frame_rate) fps, $frames frames"
   fi
 
@@ -59,8 +44,4 @@ while read -r line; do
   echo "$summary"
 done <"$out/expect.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_graphs: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_graphs: all recordings verified"
+finish_checks check_graphs "all recordings verified"

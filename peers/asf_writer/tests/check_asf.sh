@@ -4,17 +4,9 @@
 # size, frame rate, frame count against duration x rate (or exactly), the picture the right way
 # up (red top half, blue bottom half) and an audible tone.
 set -euo pipefail
-exe=$1
-shift
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-asf.XXXXXX")
-trap 'rm -rf "$out"' EXIT
+. "$(dirname "$0")/../../../tests/support/recorded_files.sh"
+CHECK_MAY_RECORD_NOTHING=1 run_recording_tests check_asf TAVLO_ASF_OUT "$@"
 
-TAVLO_ASF_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-# A filtered run may record nothing.
-[ -f "$out/expect.txt" ] || { echo "check_asf: no recordings to check"; exit 0; }
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 probe() { ffprobe -v error -count_frames -select_streams "$1" -show_entries "stream=$2" -of default=nw=1 "$3"; }
 field() { sed -n "s/^$1=//p" <<<"$2"; }
 # awk decides comparisons of decimals.
@@ -22,8 +14,7 @@ holds() { awk "BEGIN { exit !($1) }"; }
 
 while read -r line; do
   [ -n "$line" ] || continue
-  declare -A want=()
-  for f in $line; do want[${f%%=*}]=${f#*=}; done
+  parse_fields "$line"
   name=${want[file]}
   file=$out/$name
   seconds=${want[seconds]}
@@ -79,11 +70,6 @@ while read -r line; do
     holds "${peak:--99} > -30" || fail "$name: audio peak ${peak:-none} dB, expected the tone"
     echo "$name: audio $codec $srate Hz $channels ch, $adur s, peak $peak dB"
   fi
-  unset want
 done <"$out/expect.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_asf: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_asf: all recordings verified"
+finish_checks check_asf "all recordings verified"

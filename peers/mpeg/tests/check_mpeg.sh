@@ -5,26 +5,12 @@
 # within one picture of duration x rate), the LPCM audio stream, the colours of the first
 # picture, and for an appended file the earlier segment it must start with.
 set -euo pipefail
-exe=$1
-shift
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-mpeg.XXXXXX")
-trap 'rm -rf "$out"' EXIT
-
-TAVLO_PEERS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-[ -f "$out/expect.txt" ] || { echo "check_mpeg: the tests listed no files" >&2; exit 1; }
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/../../../tests/support/recorded_files.sh"
+run_recording_tests check_mpeg TAVLO_PEERS_OUT "$@"
 
 while read -r line; do
   [ -n "$line" ] || continue
-  declare -A want=()
-  probes=()
-  for field in $line; do
-    key=${field%%=*}
-    value=${field#*=}
-    if [ "$key" = probe ]; then probes+=("$value"); else want[$key]=$value; fi
-  done
+  parse_fields "$line"
   name=${want[file]}
   file=$out/$name
   video=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries \
@@ -75,11 +61,6 @@ while read -r line; do
       fi
     done
   done
-  unset want
 done <"$out/expect.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_mpeg: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_mpeg: all recordings verified"
+finish_checks check_mpeg "all recordings verified"

@@ -3,17 +3,8 @@
 # each must show in expect.txt), then reads every listed file with ffprobe: the video's size,
 # rate and frame count; the audio stream; with loud=1 that the audio is not silence.
 set -euo pipefail
-exe=$1
-shift
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-programs.XXXXXX")
-trap 'rm -rf "$out"' EXIT
-
-TAVLO_PROGRAMS_OUT="Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
-[ -f "$out/expect.txt" ] || { echo "check_programs: the tests listed no files" >&2; exit 1; }
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-declare -A want
+. "$(dirname "$0")/../../../tests/support/recorded_files.sh"
+run_recording_tests check_programs TAVLO_PROGRAMS_OUT "$@"
 while IFS= read -r line; do
   [ -n "$line" ] || continue
   want=()
@@ -32,16 +23,12 @@ while IFS= read -r line; do
     get() { sed -n "s/^$1=//p" <<<"$info" | head -n1; }
     [ "$(get width)" = "${want[width]}" ] || fail "$name: width $(get width), expected ${want[width]}"
     [ "$(get height)" = "${want[height]}" ] || fail "$name: height $(get height), expected ${want[height]}"
-    rate_ok=0
-    for r in "$(get r_frame_rate)" "$(get avg_frame_rate)"; do
-      awk -v r="$r" -v w="${want[rate]}" 'BEGIN { split(r, f, "/"); if (f[2] == 0) exit 1;
-        d = f[1] / f[2] - w; exit !(d < 0.05 * w && d > -0.05 * w) }' && rate_ok=1 && break
-    done
-    [ "$rate_ok" = 1 ] || fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
+    rate_near "$(get r_frame_rate)" "${want[rate]}" || rate_near "$(get avg_frame_rate)" "${want[rate]}" ||
+      fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
     frames=$(get nb_read_frames)
     if [ -n "${want[frames]:-}" ]; then
       [ "$frames" = "${want[frames]}" ] || fail "$name: $frames frames, expected ${want[frames]}"
-    elif ! [ "${frames:-0}" -ge "${want[min]}" ] 2>/dev/null || [ "$frames" -gt "${want[max]}" ]; then
+    elif ! frames_within "$frames" "${want[min]}" "${want[max]}"; then
       fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
     fi
     summary+=" $(get width)x$(get height) $(get r_frame_rate) fps, $frames frames"
@@ -64,8 +51,4 @@ while IFS= read -r line; do
   echo "$summary"
 done <"$out/expect.txt"
 
-if [ "$failures" -gt 0 ]; then
-  echo "check_programs: $failures check(s) failed" >&2
-  exit 1
-fi
-echo "check_programs: all files verified"
+finish_checks check_programs "all files verified"

@@ -1,0 +1,67 @@
+# Sourced by the check scripts: runs a Windows test program under Wine that records files into
+# a fresh folder and lists what each file must show in expect.txt, then helps check the files.
+#
+#   run_recording_tests CHECK OUT_VARIABLE EXE [ARGS...]
+#     makes $out (removed on exit), runs EXE with OUT_VARIABLE naming $out as Wine sees it, and
+#     fails unless expect.txt was written (CHECK_MAY_RECORD_NOTHING=1: ends with success).
+#   parse_fields LINE          fills want[key]=value and probes (every probe=... field)
+#   fail TEXT                  counts a failed check
+#   rate_near RATE WANTED      true when "num/den" is within 5 % of WANTED
+#   frames_within N MIN MAX    true when N is a whole number in MIN..MAX
+#   check_rgba_probes NAME WIDTH RAW   the probes (x:y:r:g:b) in an RGBA frame, exactly
+#   finish_checks CHECK WHAT   the verdict: exit 1 after any failure
+failures=0
+declare -A want=()
+probes=()
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+run_recording_tests() {
+  local check=$1 variable=$2 exe=$3
+  shift 3
+  out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-$check.XXXXXX")
+  trap 'rm -rf "$out"' EXIT
+  env "$variable=Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
+  if [ ! -f "$out/expect.txt" ]; then
+    if [ "${CHECK_MAY_RECORD_NOTHING:-0}" = 1 ]; then
+      echo "$check: no recordings to check"
+      exit 0
+    fi
+    echo "$check: the tests listed no files" >&2
+    exit 1
+  fi
+}
+
+parse_fields() {
+  local field
+  want=()
+  probes=()
+  for field in $1; do
+    if [ "${field%%=*}" = probe ]; then probes+=("${field#*=}"); else want[${field%%=*}]=${field#*=}; fi
+  done
+}
+
+rate_near() {
+  awk -v r="$1" -v w="$2" 'BEGIN { split(r, f, "/"); if (f[2] == 0) exit 1;
+    d = f[1] / f[2] - w; exit !(d < 0.05 * w && d > -0.05 * w) }'
+}
+
+frames_within() { [ "${1:-x}" -ge "$2" ] 2>/dev/null && [ "$1" -le "$3" ]; }
+
+check_rgba_probes() {
+  local name=$1 width=$2 raw=$3 probe x y r g b pr pg pb pa
+  for probe in "${probes[@]}"; do
+    IFS=: read -r x y r g b <<<"$probe"
+    read -r pr pg pb pa < <(od -An -tu1 -j $(( (y * width + x) * 4 )) -N4 "$raw")
+    [ "$pr $pg $pb $pa" = "$r $g $b 255" ] ||
+      fail "$name: pixel ($x,$y) is $pr $pg $pb alpha $pa, expected $r $g $b alpha 255"
+  done
+}
+
+finish_checks() {
+  if [ "$failures" -gt 0 ]; then
+    echo "$1: $failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "$1: $2"
+}
