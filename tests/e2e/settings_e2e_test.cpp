@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "recorder/settings/video_acceleration.h"
 #include "tests/e2e/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
+#include "tests/support/video_settings_key.h"
 
 namespace {
-
-const char kVideoSettings[] = "Software\\Microsoft\\MediaPlayer\\Preferences\\VideoSettings";
 
 // Ctrl+F12 as the keyboard makes it.
 void PressCtrlF12() {
@@ -37,27 +37,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
   return names;
 }
 
-std::vector<DWORD> VideoSettingValues() {
-  std::vector<DWORD> v;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kVideoSettings, 0, KEY_READ, &key)) return v;
-  for (const char* name :
-       {"DontUseFrameInterpolation", "DVDUsePowerMngmnt", "DVDUseSWDecoder", "DVDUseVMR",
-        "DVDUseVMRFSMS", "DVDUseVMROverlay", "EnableDXVA_WMV", "IgnoreAVSync",
-        "PerformanceSettings", "UseFullScrMS", "UseRGB", "UseUseRendererPri", "UseVMR",
-        "UseVMRFullScreenCntr", "UseVMROverlay", "UseYUV"}) {
-    DWORD value = 99, size = sizeof value;
-    RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
-    v.push_back(value);
-  }
-  RegCloseKey(key);
-  return v;
-}
-
 TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kVideoSettings, 0, nullptr, 0, KEY_ALL_ACCESS,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr), 0);
   RegCloseKey(key);
   SettingsRecord file = RecordableSettings();
@@ -68,8 +51,8 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   EXPECT_FALSE(IsWindowVisible(tavlo.settings));
   // Acceleration off for the media player, as the file says (once the window is initialised).
   const std::vector<DWORD> off = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 0, 1};
-  EXPECT_TRUE(Eventually([&] { return VideoSettingValues() == off; }))
-      << testing::PrintToString(VideoSettingValues());
+  EXPECT_TRUE(Eventually([&] { return StoredVideoSettings() == off; }))
+      << testing::PrintToString(StoredVideoSettings());
 
   tavlo.OpenSettings();
   EXPECT_EQ(TextOf(tavlo.item(1054)), "Windows Media 9");
@@ -93,7 +76,7 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   EXPECT_EQ(saved.maxFileSize, 50);
   EXPECT_EQ(saved.maxFileTime, 60);
   EXPECT_EQ(saved.videoAccel, 0);
-  EXPECT_EQ(VideoSettingValues(),
+  EXPECT_EQ(StoredVideoSettings(),
             (std::vector<DWORD>{0, 1, 1, 1, 1, 1, 0, 0, 2, 0, 1, 1, 1, 1, 1, 1}));
 
   // Cancel: nothing read, nothing saved.
@@ -110,7 +93,7 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   EXPECT_EQ(after, before);
   EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
   tavlo.End();
-  RegDeleteKeyA(HKEY_CURRENT_USER, kVideoSettings);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
 }
 
 TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {

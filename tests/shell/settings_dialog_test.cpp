@@ -32,6 +32,7 @@
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/video_settings_key.h"
 #include "ui/controls.h"
 #include "ui/program_folder.h"
 #include "ui/pump_wait.h"
@@ -551,22 +552,8 @@ TEST_F(SettingsDialog, HideBoxHoldsTheHotKey) {
 }
 
 TEST_F(SettingsDialog, VideoAccelerationValuesInTheMediaPlayerKey) {
-  auto values = [] {
-    std::vector<DWORD> v;
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey, 0, KEY_READ, &key)) return v;
-    for (const char* name :
-         {"DontUseFrameInterpolation", "DVDUsePowerMngmnt", "DVDUseSWDecoder", "DVDUseVMR",
-          "DVDUseVMRFSMS", "DVDUseVMROverlay", "EnableDXVA_WMV", "IgnoreAVSync",
-          "PerformanceSettings", "UseFullScrMS", "UseRGB", "UseUseRendererPri", "UseVMR",
-          "UseVMRFullScreenCntr", "UseVMROverlay", "UseYUV"}) {
-      DWORD value = 99, size = sizeof value, type = 0;
-      RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-      v.push_back(type == REG_DWORD ? value : 99);
-    }
-    RegCloseKey(key);
-    return v;
-  };
+  auto values = StoredVideoSettings;
+
   const std::vector<DWORD> off = {1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 1, 0, 1};
   const std::vector<DWORD> on = {0, 1, 1, 1, 1, 1, 0, 0, 2, 0, 1, 1, 1, 1, 1, 1};
 
