@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12; quiet and quick when all is there.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libfuzzer-14-dev googletest
+packages=(cmake ninja-build ccache g++ clang libfuzzer-14-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth
   pulseaudio libpulse0:i386 libasound2-plugins:i386 ffmpeg imagemagick fonts-liberation
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -2,16 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "protocol/names.h"
-#include "tests/e2e/process.h"
+#include "tests/e2e/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 
 namespace {
 
-const std::string kBuild = TAVLO_BUILD_DIR;
-
 TEST(Programs, TavloRunsOnceAndEndsCleanly) {
   Process first;
-  ASSERT_TRUE(first.Start(kBuild + "\\Tavlo.exe"));
+  ASSERT_TRUE(first.Start(BuildFile("Tavlo.exe")));
   HWND frame = WaitForWindow(proto::kTitleMainFrame, 20000);
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(IsWindowVisible(frame) && [&] {
@@ -21,8 +19,13 @@ TEST(Programs, TavloRunsOnceAndEndsCleanly) {
   }());
 
   Process second;
-  ASSERT_TRUE(second.Start(kBuild + "\\Tavlo.exe"));
-  EXPECT_EQ(AnswerTavloMessageBox(20000, IDOK), "Vendral is already running");
+  ASSERT_TRUE(second.Start(BuildFile("Tavlo.exe")));
+  FoundMessageBox box;
+  ASSERT_TRUE(WaitForTavloMessageBox(20000, box));
+  EXPECT_EQ(box.text, "Vendral is already running");
+  // The second instance shows its message and no window of its own.
+  EXPECT_EQ(WindowsOf(second.handle()), std::vector<HWND>{box.box});
+  PressMessageBoxButton(box.box, IDOK);
   EXPECT_NE(second.Wait(10000), DWORD(STILL_ACTIVE));
 
   PostMessageA(frame, WM_CLOSE, 0, 0);
@@ -31,7 +34,7 @@ TEST(Programs, TavloRunsOnceAndEndsCleanly) {
 
 TEST(Programs, RelayStartsAndClosesOnRequest) {
   Process relay;
-  ASSERT_TRUE(relay.Start(kBuild + "\\auxrelay.exe"));
+  ASSERT_TRUE(relay.Start(BuildFile("auxrelay.exe")));
   HWND window = WaitForWindow(proto::kTitleRelay, 20000);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(IsWindowUnicode(window));
