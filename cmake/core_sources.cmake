@@ -35,5 +35,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/clipweld/clipweld_options.cpp
   ${CMAKE_SOURCE_DIR}/peers/clipweld/asf_reader.cpp
   ${CMAKE_SOURCE_DIR}/peers/clipweld/asf_join.cpp
+  ${CMAKE_SOURCE_DIR}/peers/clipweld/avi_reader.cpp
+  ${CMAKE_SOURCE_DIR}/peers/clipweld/avi_join.cpp
   ${CMAKE_SOURCE_DIR}/peers/sonvu/meter_levels.cpp
 )

@@ -1,18 +1,20 @@
-// clipweld: joins two Windows Media (ASF) segments into one file, the first followed by the
-// second. Command line (with or without the program's name in front):
+// clipweld: joins two segments of a Windows Media recording (ASF, or AVI for the MPEG-4
+// format) into one file, the first followed by the second. Command line (with or without the program's name in front):
 //   -o "output" -i1 "first" -i2 "second" -a 1 -pos 0 -w "caller's window"
 // Runs without a window. The output is written beside itself under a temporary name and put in
 // place only when complete, so a failure leaves no partial output and never touches the
 // inputs.
 //
 // Exit code: 0 joined; 2 bad command line; 3 input 1 cannot be opened; 4 input 2 cannot be
-// opened; 5 an input is not an ASF file that can be joined, or the inputs' streams differ;
+// opened; 5 an input is not an ASF or AVI file that can be joined, or the inputs' streams differ;
 // 6 the output cannot be written.
 #include "ui/win.h"
 
 #include <string>
 
 #include "peers/clipweld/asf_join.h"
+#include "peers/clipweld/avi_join.h"
+#include "peers/clipweld/avi_reader.h"
 #include "peers/clipweld/clipweld_options.h"
 #include "peers/common/file_sink.h"
 #include "peers/vidgrab/program_args.h"
@@ -77,7 +79,9 @@ int Run() {
       peers::DebugLine("clipweld: cannot create %s.clipweld-part (error %lu)", options.output.c_str(), GetLastError());
       return kWriteFailed;
     }
-    result = clipweld::JoinAsf(&first, &second, &sink, options.keepAudio);
+    // The container of the first input decides: paused segments of one recording share it.
+    result = clipweld::LooksLikeAvi(&first) ? clipweld::JoinAvi(&first, &second, &sink, options.keepAudio)
+                                            : clipweld::JoinAsf(&first, &second, &sink, options.keepAudio);
     if (result.ok() && !sink.Close()) {
       result.failure = clipweld::JoinResult::kOutput;
       result.error = "cannot complete the output";

@@ -11,36 +11,13 @@
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/clipweld/asf_join.h"
 #include "peers/clipweld/clipweld_options.h"
+#include "tests/support/memory_bytes.h"
 
 using namespace clipweld;
 
 namespace {
 
-class Memory : public ByteSource, public ByteSink {
- public:
-  Memory() = default;
-  explicit Memory(std::vector<uint8_t> b) : bytes(std::move(b)) {}
-  uint64_t Size() const override { return bytes.size(); }
-  bool Read(uint64_t offset, void* data, size_t size) override {
-    if (offset > bytes.size() || size > bytes.size() - offset) return false;
-    std::copy(bytes.begin() + long(offset), bytes.begin() + long(offset + size), static_cast<uint8_t*>(data));
-    return true;
-  }
-  bool Write(const void* data, size_t size) override {
-    if (failAt >= 0 && int64_t(at + size) > failAt) return false;
-    if (at + size > bytes.size()) bytes.resize(at + size);
-    std::copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size, bytes.begin() + long(at));
-    at += size;
-    return true;
-  }
-  bool Seek(uint64_t offset) override {
-    at = offset;
-    return offset <= bytes.size();
-  }
-  std::vector<uint8_t> bytes;
-  size_t at = 0;
-  int64_t failAt = -1;
-};
+using Memory = MemoryBytes;
 
 void Put(std::vector<uint8_t>& b, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));

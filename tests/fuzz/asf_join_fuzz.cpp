@@ -3,37 +3,11 @@
 // with every object of both.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
 #include "peers/clipweld/asf_join.h"
+#include "tests/support/memory_bytes.h"
 
-namespace {
-
-class Memory : public clipweld::ByteSource, public clipweld::ByteSink {
- public:
-  Memory(const uint8_t* data, size_t size) : bytes(data, data + size) {}
-  uint64_t Size() const override { return bytes.size(); }
-  bool Read(uint64_t offset, void* data, size_t size) override {
-    if (offset > bytes.size() || size > bytes.size() - offset) return false;
-    if (size) std::memcpy(data, bytes.data() + offset, size);
-    return true;
-  }
-  bool Write(const void* data, size_t size) override {
-    if (at + size > bytes.size()) bytes.resize(at + size);
-    if (size) std::memcpy(bytes.data() + at, data, size);
-    at += size;
-    return true;
-  }
-  bool Seek(uint64_t offset) override {
-    at = offset;
-    return offset <= bytes.size();
-  }
-  std::vector<uint8_t> bytes;
-  size_t at = 0;
-};
-
-}  // namespace
+using Memory = MemoryBytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Memory one(data, size), two(data, size), out(nullptr, 0);

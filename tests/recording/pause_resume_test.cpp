@@ -139,6 +139,30 @@ TEST_F(PauseTest, StopWhilePausedEndsWithThePausedSegments) {
   ExpectFrames("Tavlo.wmv", seconds);
 }
 
+TEST_F(PauseTest, Mpeg4AviSegmentsAreJoinedIntoTheCurrentFile) {
+  g_settings.protocol = kProtocolWindowsMediaMpeg4;
+  if (GraphStandInsMissing(kProtocolWindowsMediaMpeg4)) GTEST_SKIP() << reason;
+  if (ClipweldMissing()) GTEST_SKIP() << reason;
+  Start();
+  EXPECT_STREQ(g_currentFile.name, "Tavlo.avi");
+  double seconds = RecordFor(kSegmentMs);
+  Pause();
+  const uint64_t first = SizeOf("Kel_Paused.wmv");
+  ASSERT_GT(first, 0u);
+  Resume();
+  seconds += RecordFor(kSegmentMs);
+  Pause();
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_GT(SizeOf("Kel_Paused.wmv"), first);
+  Resume();
+  seconds += RecordFor(kSegmentMs);
+  StopAreaPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.avi"});
+  ExpectFrames("Tavlo.avi", seconds);
+}
+
 TEST_F(PauseTest, MpegSegmentsFollowEachOtherInTheCurrentFile) {
   g_settings.protocol = kProtocolMpeg2;
   if (GraphStandInsMissing(kProtocolMpeg2)) GTEST_SKIP() << reason;

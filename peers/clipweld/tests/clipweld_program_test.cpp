@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "peers/asf_writer/asf_mux.h"
+#include "peers/avi_mux/avi_writer.h"
 #include "peers/vidgrab/tests/program_process.h"
 #include "ui/command_line.h"
 
@@ -58,6 +59,43 @@ bool WriteSegment(const std::wstring& path, int frames) {
   return fclose(f) == 0 && ok;
 }
 
+// A segment as the AVI multiplexer records a "Windows Media MPEG4" recording (here with RGB
+// video that any reader decodes): 64 x 48 at 10 fps, 8 kHz PCM audio, a dropped frame at slot 3.
+class StdioSink : public peers::ByteSink {
+ public:
+  explicit StdioSink(FILE* f) : f_(f) {}
+  bool Write(const void* data, size_t size) override { return fwrite(data, 1, size, f_) == size; }
+  bool Seek(uint64_t offset) override { return fseeko64(f_, int64_t(offset), SEEK_SET) == 0; }
+
+ private:
+  FILE* f_;
+};
+
+bool WriteAviSegment(const std::wstring& path, int frames) {
+  avi::StreamFormat video, audio;
+  video.frame_time = 1000000;
+  for (uint32_t v : {40u, 64u, 48u}) Put(video.format, v, 4);
+  Put(video.format, 1, 2);
+  Put(video.format, 24, 2);
+  for (int i = 0; i < 6; ++i) Put(video.format, 0, 4);
+  audio.video = false;
+  audio.block_align = 2;
+  audio.avg_bytes = 16000;
+  for (uint32_t v : {0x00010001u, 8000u, 16000u, 0x00100002u}) Put(audio.format, v, 4);
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return false;
+  StdioSink sink(f);
+  avi::Writer writer(&sink, {video, audio});
+  bool ok = writer.Begin();
+  for (int i = 0; ok && i < frames; ++i) {
+    std::vector<uint8_t> picture(64 * 48 * 3, uint8_t(16 + i * 8)), sound(1600, uint8_t(i));
+    ok = writer.AddVideo(0, i == 2 ? 3 : i < 2 ? i : i + 1, picture.data(), uint32_t(picture.size()), true) &&
+         writer.AddAudio(1, sound.data(), uint32_t(sound.size()));
+  }
+  ok = ok && writer.Finish();
+  return fclose(f) == 0 && ok;
+}
+
 // The recorder's parameters: " -o "…" -i1 "…" -i2 "…" -a 1 -pos 0 -w "Vendral"".
 std::wstring Parameters(const std::wstring& o, const std::wstring& i1, const std::wstring& i2, int pos = 0) {
   return Wide(" -o " + QuoteArgument(Utf8(o)) + " -i1 " + QuoteArgument(Utf8(i1)) + " -i2 " +
@@ -97,6 +135,21 @@ TEST_F(Clipweld, JoinsTheRecordersSegments) {
   const std::wstring again = folder_ + L"\\Kel Merged again.wmv";
   EXPECT_EQ(RunClipweld(L"\"" + program + L"\"" + Parameters(again, merged, current_)), 0u);
   Expect("file=Kel Merged again.wmv width=64 height=48 rate=10 frames=31 audio=1");
+}
+
+TEST_F(Clipweld, JoinsAviSegmentsOfTheMpeg4Format) {
+  // The recorder keeps its segment names: the joined file is AVI inside whatever it is called.
+  const std::wstring paused = folder_ + L"\\Kel_Paused.avi", current = folder_ + L"\\Tavlo 3.avi";
+  ASSERT_TRUE(WriteAviSegment(paused, 10));
+  ASSERT_TRUE(WriteAviSegment(current, 6));
+  const std::wstring merged = folder_ + L"\\Kel_Merged.avi";
+  EXPECT_EQ(RunClipweld(Parameters(merged, paused, current)), 0u);
+  // ffprobe counts the frames' chunks: the slot each segment's dropped frame left is an index
+  // entry without a chunk of its own.
+  Expect("file=Kel_Merged.avi width=64 height=48 rate=10 frames=16 audio=1");
+  // An AVI and an ASF segment do not join.
+  EXPECT_EQ(RunClipweld(Parameters(folder_ + L"\\mixed.avi", paused, current_)), 5u);
+  EXPECT_FALSE(FileExists(folder_ + L"\\mixed.avi"));
 }
 
 TEST_F(Clipweld, FailsWithoutTouchingTheInputs) {
