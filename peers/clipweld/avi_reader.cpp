@@ -45,8 +45,7 @@ class Parser {
       at += 8 + size + (size & 1);
     }
     if (info_->streams.empty()) return Fail("no streams");
-    std::sort(info_->chunks.begin(), info_->chunks.end(),
-              [](const AviChunk& a, const AviChunk& b) { return a.offset < b.offset; });
+    Interleave();
     return true;
   }
 
@@ -54,6 +53,24 @@ class Parser {
   bool Fail(const std::string& why) {
     *error_ = why;
     return false;
+  }
+
+  // Each stream's chunks stay in their index order (video slots rise); between the streams,
+  // the file's order decides.
+  void Interleave() {
+    std::vector<std::vector<AviChunk>> perStream(info_->streams.size());
+    for (const AviChunk& c : info_->chunks) perStream[c.stream].push_back(c);
+    std::vector<size_t> next(perStream.size(), 0);
+    info_->chunks.clear();
+    for (;;) {
+      size_t best = perStream.size();
+      for (size_t i = 0; i < perStream.size(); ++i)
+        if (next[i] < perStream[i].size() &&
+            (best == perStream.size() || perStream[i][next[i]].offset < perStream[best][next[best]].offset))
+          best = i;
+      if (best == perStream.size()) break;
+      info_->chunks.push_back(perStream[best][next[best]++]);
+    }
   }
 
   // One "strl" list: strh, strf and indx.

@@ -450,6 +450,7 @@ void MainDlg::Release(int x, int y) {
       Repaint();
       if (RecordingActive()) {
         ShowMessage("Cannot access this function at this time");
+        // Nothing else would put the image back: it would stay lit for the whole recording.
         SetImageOf(PanelImage::kSettings, SkinImage::kSettings);
         break;
       }
@@ -523,11 +524,12 @@ void MainDlg::Moved() {
 
 void MainDlg::DroppedFiles(WPARAM wp) {
   HDROP drop = reinterpret_cast<HDROP>(wp);
-  char path[2001] = {};
-  const UINT n = DragQueryFileA(drop, 0, path, sizeof path);
+  // Read wide: a name outside the ANSI code page still reaches the player whole.
+  wchar_t path[2001] = {};
+  const UINT n = DragQueryFileW(drop, 0, path, 2001);
   DragFinish(drop);
   if (n == 0) return;
-  SetCurrentFile(path);
+  SetCurrentFileWide(path);
   // The name after the last backslash, when there is one after the first character.
   const char* ansi = g_currentFile.ansi;
   for (int i = lstrlenA(ansi) - 1; i >= 1; --i) {

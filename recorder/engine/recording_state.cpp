@@ -17,6 +17,15 @@ void SetCurrentFile(const char* path) {
               NameAfterLastBackslash(g_currentFile.ansi));
 }
 
+void SetCurrentFileWide(const wchar_t* path) {
+  char ansi[sizeof g_currentFile.ansi] = {};
+  if (!WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, sizeof ansi - 1, nullptr, nullptr) &&
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    ansi[0] = '\0';
+  SetCurrentFile(ansi);
+  lstrcpynW(g_currentFile.wide, path, 1000);
+}
+
 int64_t LocalTimeNow() {
   SYSTEMTIME local;
   GetLocalTime(&local);

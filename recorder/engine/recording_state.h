@@ -13,6 +13,9 @@ extern CurrentFile g_currentFile;
 
 // Stores both forms of the path and its name. Paths longer than the ANSI copy are cut there.
 void SetCurrentFile(const char* path);
+// The same from a wide path, which stays whole in the wide form (the ANSI copy and the name
+// show characters outside the code page as the system's default character).
+void SetCurrentFileWide(const wchar_t* path);
 
 constexpr int kPauseStateNone = 0;
 constexpr int kPauseStatePaused = 2;

@@ -56,6 +56,7 @@ BOOL MarkWindow::OnInitDialog() {
     if (memory && snapshot_) {
       HGDIOBJ old = SelectObject(memory, snapshot_);
       BitBlt(memory, 0, 0, width_, height_, screen, r.left, r.top, SRCCOPY);
+      snapshotAt_ = {r.left, r.top};
       SelectObject(memory, old);
     }
     if (memory) DeleteDC(memory);
@@ -91,8 +92,8 @@ bool MarkWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
         ClientToScreen(hwnd(), &origin);
         HDC memory = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(memory, snapshot_);
-        BitBlt(dc, 0, 0, width_, height_, memory, origin.x - g_markerRect.left,
-               origin.y - g_markerRect.top, SRCCOPY);
+        BitBlt(dc, 0, 0, width_, height_, memory, origin.x - snapshotAt_.x,
+               origin.y - snapshotAt_.y, SRCCOPY);
         SelectObject(memory, old);
         DeleteDC(memory);
       }

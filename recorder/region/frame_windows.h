@@ -24,6 +24,7 @@ class MarkWindow : public Dialog {
  private:
   void DrawOutline(HDC dc);
   HBITMAP snapshot_ = nullptr;  // the screen under the window before it appeared
+  POINT snapshotAt_ = {0, 0};    // the screen point the snapshot starts at
   int width_ = 0, height_ = 0;
   bool outlined_ = false;
   bool closing_ = false;

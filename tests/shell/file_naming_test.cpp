@@ -105,7 +105,9 @@ TEST_F(FileNamingShell, PrefixFromTheSettingsWindow) {
   for (const auto& c : cases) {
     TempFolder own;
     std::strcpy(g_settings.recordingFolder, own.path().c_str());
-    if (c.existing) ASSERT_TRUE(WriteTextFile(own.File(c.existing), "x"));
+    if (c.existing) {
+      ASSERT_TRUE(WriteTextFile(own.File(c.existing), "x"));
+    }
     PrefixWindow settingsWindow(c.prefix);
     g_settings.protocol = c.protocol;
     NameCurrentFile();

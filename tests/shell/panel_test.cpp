@@ -214,11 +214,11 @@ TEST_F(Panel, RelayWindowStaysDockedAboveThePanel) {
 }
 
 // An HDROP as the shell makes it: DROPFILES followed by the double-zero-terminated names.
-HGLOBAL MakeDrop(const char* names, size_t size) {
+HGLOBAL MakeDrop(const void* names, size_t size, bool wide = false) {
   HGLOBAL h = GlobalAlloc(GHND, sizeof(DROPFILES) + size);
   auto* drop = static_cast<DROPFILES*>(GlobalLock(h));
   drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = FALSE;
+  drop->fWide = wide;
   memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names, size);
   GlobalUnlock(h);
   return h;
@@ -235,6 +235,13 @@ TEST_F(Panel, DroppedFileBecomesTheCurrentFile) {
   SendMessageA(hwnd(), WM_DROPFILES, WPARAM(MakeDrop(bare, sizeof bare)), 0);
   EXPECT_STREQ(g_currentFile.ansi, "\\lead.avi");
   EXPECT_EQ(Status(), "Play: first.avi");
+
+  // A name outside the ANSI code page stays whole in the path the player opens.
+  const wchar_t cyrillic[] = L"C:\\clips\\\u0417\u0430\u043f\u0438\u0441\u044c.avi\0";
+  SendMessageA(hwnd(), WM_DROPFILES, WPARAM(MakeDrop(cyrillic, sizeof cyrillic, true)), 0);
+  EXPECT_STREQ(g_currentFile.wide, cyrillic);
+  EXPECT_EQ(std::string(g_currentFile.ansi).rfind("C:\\clips\\", 0), 0u);
+  EXPECT_EQ(Status(), std::string("Play: ") + g_currentFile.name);
 }
 
 TEST_F(Panel, FirstTickPutsBlinkingMarkersOnThePanel) {
