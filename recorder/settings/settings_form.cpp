@@ -179,6 +179,7 @@ SettingsOkResult DecideSettingsOk(const SettingsForm& form, SettingsRecord& s, b
   if (!video && !audio) {
     video = audio = true;
     result.checkBothStreams = true;
+    if (dialogue.checkBothStreams) dialogue.checkBothStreams();  // before any later message
   }
   // 5. Video needs a bit rate and somewhere to take its audio from.
   if (video) {
@@ -196,7 +197,10 @@ SettingsOkResult DecideSettingsOk(const SettingsForm& form, SettingsRecord& s, b
     s.audioOnly = 1;
   }
   // 7. Both streams: neither "only" flag.
-  if (s.videoOnly && s.audioOnly) result.checkBothStreams = true;
+  if (s.videoOnly && s.audioOnly) {
+    result.checkBothStreams = true;
+    if (dialogue.checkBothStreams) dialogue.checkBothStreams();
+  }
   if (video && audio) s.videoOnly = s.audioOnly = 0;
 
   // 8. Without audio there is nothing for the Zozedavir Izevi Dazova to do.

@@ -84,6 +84,7 @@ struct SettingsOkDialogue {
   std::function<void(const std::string&)> tell;  // a message with an OK button
   std::function<bool(const std::string&)> ask;   // a Yes/No question; true for Yes
   std::function<void()> closeRelay;              // the relay program is no longer wanted
+  std::function<void()> checkBothStreams;        // both stream boxes are to be checked now
 };
 
 struct SettingsOkResult {
