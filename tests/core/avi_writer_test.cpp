@@ -1,4 +1,5 @@
 #include "peers/avi_mux/avi_writer.h"
+#include "tests/support/memory_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,7 @@
 
 namespace {
 
-class MemorySink : public avi::ByteSink {
- public:
-  bool Seek(uint64_t offset) override {
-    if (fail_) return false;
-    pos_ = offset;
-    return true;
-  }
-  bool Write(const void* data, size_t bytes) override {
-    if (fail_) return false;
-    if (bytes_.size() < pos_ + bytes) bytes_.resize(pos_ + bytes);
-    std::memcpy(&bytes_[pos_], data, bytes);
-    pos_ += bytes;
-    return true;
-  }
-  std::vector<uint8_t> bytes_;
-  uint64_t pos_ = 0;
-  bool fail_ = false;
-};
+using MemorySink = MemoryBytes;
 
 uint32_t U32(const std::vector<uint8_t>& b, uint64_t at) {
   return uint32_t(b.at(at)) | uint32_t(b.at(at + 1)) << 8 | uint32_t(b.at(at + 2)) << 16 |
@@ -179,9 +163,9 @@ TEST(AviWriter, VideoAndAudioFileHasConsistentHeadersAndIndexes) {
   ASSERT_TRUE(w.AddVideo(0, 6, frame.data(), uint32_t(frame.size()), true));  // slots 3..5 skipped
   ASSERT_TRUE(w.AddSilence(1, 400));
   ASSERT_TRUE(w.Finish());
-  EXPECT_EQ(sink.bytes_.size(), w.FileBytes());
+  EXPECT_EQ(sink.bytes.size(), w.FileBytes());
 
-  Parsed p = Parse(sink.bytes_);
+  Parsed p = Parse(sink.bytes);
   ASSERT_EQ("", p.error);
   ASSERT_EQ(std::vector<std::string>{"AVI "}, p.riff_types);
   EXPECT_EQ(66666u, p.usec_per_frame);
@@ -208,7 +192,7 @@ TEST(AviWriter, VideoAndAudioFileHasConsistentHeadersAndIndexes) {
   EXPECT_EQ(11, p.idx1_entries);
   for (const auto& s : p.strl) {
     ASSERT_EQ(1u, s.super.size());
-    EXPECT_EQ("ix", Tag(sink.bytes_, s.super[0].first).substr(0, 2));
+    EXPECT_EQ("ix", Tag(sink.bytes, s.super[0].first).substr(0, 2));
   }
   EXPECT_EQ(1, w.Segments());
 }
@@ -225,7 +209,7 @@ TEST(AviWriter, LongRecordingsContinueInAvixSegments) {
     ASSERT_TRUE(w.AddAudio(1, audio.data(), uint32_t(audio.size())));
   }
   ASSERT_TRUE(w.Finish());
-  Parsed p = Parse(sink.bytes_);
+  Parsed p = Parse(sink.bytes);
   ASSERT_EQ("", p.error);
   ASSERT_GT(p.riff_types.size(), 3u);
   EXPECT_EQ("AVI ", p.riff_types[0]);
@@ -255,7 +239,7 @@ TEST(AviWriter, FullSuperIndexRefusesMoreButLeavesAWellFormedFile) {
   EXPECT_FALSE(w.Failed());
   EXPECT_LT(written, 100);
   ASSERT_TRUE(w.Finish());
-  Parsed p = Parse(sink.bytes_);
+  Parsed p = Parse(sink.bytes);
   ASSERT_EQ("", p.error);
   EXPECT_EQ(3u, p.strl[0].super.size());
   EXPECT_EQ(uint32_t(written), p.dml_total_frames);
@@ -278,7 +262,7 @@ TEST(AviWriter, UnusableStreamsAndFailingSinksAreRefused) {
   std::vector<uint8_t> frame(8 * 8 * 3);
   EXPECT_FALSE(w.AddAudio(0, frame.data(), 4));  // not an audio stream
   EXPECT_FALSE(w.AddVideo(1, 0, frame.data(), 4, true));
-  sink.fail_ = true;
+  sink.failAt = 0;  // every write fails from now on
   EXPECT_FALSE(w.AddVideo(0, 0, frame.data(), uint32_t(frame.size()), true));
   EXPECT_TRUE(w.Failed());
   EXPECT_FALSE(w.Finish());

@@ -12,31 +12,13 @@
 #include <sstream>
 
 #include "peers/vidgrab/recording_file.h"
+#include "tests/support/memory_bytes.h"
 
 using namespace vidgrab;
 
 namespace {
 
-// A file in memory with the seek-back-and-rewrite a file allows.
-class MemorySink : public ByteSink {
- public:
-  bool Write(const void* data, size_t size) override {
-    if (failAfter_ >= 0 && static_cast<int64_t>(bytes_.size() + size) > failAfter_) return false;
-    const auto* p = static_cast<const uint8_t*>(data);
-    if (at_ + size > bytes_.size()) bytes_.resize(at_ + size);
-    std::copy(p, p + size, bytes_.begin() + static_cast<long>(at_));
-    at_ += size;
-    return true;
-  }
-  bool Seek(uint64_t offset) override {
-    if (offset > bytes_.size()) return false;
-    at_ = offset;
-    return true;
-  }
-  std::vector<uint8_t> bytes_;
-  size_t at_ = 0;
-  int64_t failAfter_ = -1;
-};
+using MemorySink = MemoryBytes;
 
 std::vector<uint8_t> Frame(int width, int height, int n) {
   std::vector<uint8_t> f(DibRowBytes(width) * height);
@@ -127,7 +109,7 @@ TEST(VidgrabFile, EachContainerShowsRegionRateFramesAndAudio) {
     // The audio was padded to the end of the video's two seconds.
     EXPECT_EQ(file->Figures().audioFrames, 88200u);
 
-    auto p = Probe(sink.bytes_, c.extension);
+    auto p = Probe(sink.bytes, c.extension);
     ASSERT_FALSE(p.empty()) << "ffprobe cannot read the file";
     EXPECT_EQ(p["v.width"], "96");
     EXPECT_EQ(p["v.height"], "64");
@@ -151,7 +133,7 @@ TEST(VidgrabFile, AudioOnly) {
     std::vector<int16_t> sound(44100 * 2, 1000);
     ASSERT_TRUE(file->AddAudio(sound.data(), 44100));
     ASSERT_TRUE(file->Finish());
-    auto p = Probe(sink.bytes_, container == Container::kAvi ? "avi" : container == Container::kAsf ? "wmv" : "mpg");
+    auto p = Probe(sink.bytes, container == Container::kAvi ? "avi" : container == Container::kAsf ? "wmv" : "mpg");
     EXPECT_EQ(p.count("v.width"), 0u);
     EXPECT_EQ(p["a.sample_rate"], "44100");
   }
@@ -171,7 +153,7 @@ TEST(VidgrabFile, RefusesWhatCannotBeRecordedAndReportsWriteErrors) {
 
   for (Container container : {Container::kAvi, Container::kAsf, Container::kMpeg}) {
     MemorySink full;
-    full.failAfter_ = 20000;  // the disk fills during the first frames
+    full.failAt = 20000;  // the disk fills during the first frames
     spec.container = container;
     auto file = RecordingFile::Create(spec, &full);
     ASSERT_TRUE(file);
