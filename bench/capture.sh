@@ -14,20 +14,8 @@ rate=${4:-30}
 requested=$((seconds * rate))
 
 # Only what this benchmark needs (the bench program, the screen source, the file writer).
-[ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
-cmake --build "$TAVLO_BUILD/win64" --target bench_capture >/dev/null
-. "$root/scripts/wine-env.sh"
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-bench.XXXXXX")
-animator=""
-cleanup() {
-  [ -n "$animator" ] && kill "$animator" 2>/dev/null || true
-  tavlo_stop_env
-  rm -rf "$out"
-}
-trap cleanup EXIT
-tavlo_start_display own
-tavlo_start_wine
-"$root/scripts/install-prefix.sh"
+. "$root/bench/bench_env.sh"
+bench_setup bench_capture
 bench=$TAVLO_BUILD/win64/bench/bench_capture.exe
 xvfb=$_tavlo_started_xvfb
 
@@ -50,9 +38,7 @@ child_cpu() {
 }
 
 # Something moving over the recorded rectangle for both recordings.
-"$WINE" "$bench" animate $((2 * seconds + 30)) 0 0 "$width" "$height" </dev/null >/dev/null 2>&1 &
-animator=$!
-sleep 2
+bench_animate $((2 * seconds + 30)) "$width" "$height"
 
 echo "Recording ${width}x${height} at $rate fps for $seconds s on $DISPLAY ($requested frames requested)..."
 

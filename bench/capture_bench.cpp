@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/timed_record.h"
 #include "peers/tests/capture_graph.h"
 
 namespace {
@@ -87,54 +88,13 @@ int Animate(int seconds, int left, int top, int width, int height) {
   return 0;
 }
 
-double CpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  auto value = [](const FILETIME& f) {
-    return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
-  };
-  return value(kernel) + value(user);
-}
-
 int Record(int seconds, int left, int top, int width, int height, int rate, const char* file) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  int result = 1;
-  {
-    CaptureRegionBackup backup;
-    if (!WriteCaptureRegion(left, top, left + width, top + height, rate)) {
-      fprintf(stderr, "cannot write the capture source's registry key\n");
-    } else {
-      CaptureGraph g;
-      const char* step = "";
-      std::string narrow(file);
-      HRESULT hr = g.Build(std::wstring(narrow.begin(), narrow.end()), &step);
-      if (FAILED(hr)) {
-        fprintf(stderr, "building the graph failed at %s: 0x%08lx\n", step, static_cast<unsigned long>(hr));
-      } else {
-        LARGE_INTEGER frequency, start, stop;
-        QueryPerformanceFrequency(&frequency);
-        double cpu_start = CpuSeconds();
-        QueryPerformanceCounter(&start);
-        hr = g.Run();
-        if (SUCCEEDED(hr)) {
-          Sleep(static_cast<DWORD>(seconds) * 1000);
-          hr = g.Stop();
-        }
-        QueryPerformanceCounter(&stop);
-        double cpu = CpuSeconds() - cpu_start;
-        double elapsed = static_cast<double>(stop.QuadPart - start.QuadPart) / frequency.QuadPart;
-        if (FAILED(hr)) {
-          fprintf(stderr, "running the graph failed: 0x%08lx\n", static_cast<unsigned long>(hr));
-        } else {
-          printf("delivered=%ld dropped=%ld cpu=%.3f seconds=%.3f\n", g.Delivered(), g.Dropped(),
-                 cpu, elapsed);
-          result = 0;
-        }
-      }
-    }
-  }
-  CoUninitialize();
-  return result;
+  return TimedRecord<CaptureGraph>(
+      seconds, left, top, width, height, rate, file,
+      [](CaptureGraph& g, const std::wstring& name, const char** step) { return g.Build(name, step); },
+      [](CaptureGraph& g, double cpu, double seconds) {
+        printf("delivered=%ld dropped=%ld cpu=%.3f seconds=%.3f\n", g.Delivered(), g.Dropped(), cpu, seconds);
+      });
 }
 
 }  // namespace

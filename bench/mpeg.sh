@@ -15,25 +15,9 @@ rate=${4:-30}
 kbps=${5:-6000}
 requested=$((seconds * rate))
 
-[ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
-cmake --build "$TAVLO_BUILD/win64" --target bench_mpeg bench_capture peer_mpeg >/dev/null
-. "$root/scripts/wine-env.sh"
-out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-bench.XXXXXX")
-animator=""
-cleanup() {
-  [ -n "$animator" ] && kill "$animator" 2>/dev/null || true
-  tavlo_stop_env
-  rm -rf "$out"
-}
-trap cleanup EXIT
-tavlo_start_display own
-tavlo_start_wine
-"$root/scripts/install-prefix.sh"
-
-"$WINE" "$TAVLO_BUILD/win64/bench/bench_capture.exe" animate $((seconds + 30)) 0 0 "$width" "$height" \
-  </dev/null >/dev/null 2>&1 &
-animator=$!
-sleep 2
+. "$root/bench/bench_env.sh"
+bench_setup bench_mpeg bench_capture peer_mpeg
+bench_animate $((seconds + 30)) "$width" "$height"
 
 echo "Recording ${width}x${height} at $rate fps, $kbps kbit/s, for $seconds s on $DISPLAY ($requested frame times)..."
 WINEDEBUG=+debugstr "$WINE" "$TAVLO_BUILD/win64/bench/bench_mpeg.exe" record "$seconds" 0 0 "$width" \

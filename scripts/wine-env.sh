@@ -1,4 +1,4 @@
-# Sourced: a private 32-bit Wine prefix, a display, a virtual sound card and a persistent
+# Sourced: a private 64-bit Wine prefix, a display, a virtual sound card and a persistent
 # wineserver. TAVLO_BUILD names the build folder. Sets TAVLO_ENV_CLEANUP to a function to call.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
