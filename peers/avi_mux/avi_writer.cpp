@@ -392,15 +392,23 @@ bool Writer::AddVideo(int stream, int64_t frame, const uint8_t* data, uint32_t b
   if (frame < int64_t(s.length)) frame = int64_t(s.length);
   uint64_t repeats = std::min<uint64_t>(uint64_t(frame) - s.length, kMaxRepeats);
   if (!MakeRoom(8 + Padded(bytes) + 24 * (repeats + 1))) return false;
-  if (!PutChunk(s, data, bytes, key, false, 0)) return false;
-  // Skipped slots show this frame: entries of their own, pointing at its data.
   bool first_stream = true;
   for (size_t i = 0; i < size_t(stream); ++i)
     if (streams_[i].format.video) first_stream = false;
-  for (uint64_t i = 0; i <= repeats; ++i) {
-    Record(s, s.last);
+  auto slot = [&](const IndexEntry& e) {
+    Record(s, e);
     if (first_stream && segments_.size() == 1) ++first_riff_frames_;
-  }
+  };
+  // Skipped slots show the frame before them again: entries of their own, pointing at its
+  // data. A standard index reaches only its own segment, so when that frame lies in an earlier
+  // one (and before the first frame) the new frame fills the skipped slots instead.
+  const bool previous_here = s.have_frame && s.last.data_offset > segments_.back().movi_offset;
+  if (previous_here)
+    for (uint64_t i = 0; i < repeats; ++i) slot(s.last);
+  if (!PutChunk(s, data, bytes, key, false, 0)) return false;
+  if (!previous_here)
+    for (uint64_t i = 0; i < repeats; ++i) slot(s.last);
+  slot(s.last);
   s.length += repeats + 1;
   s.have_frame = true;
   return true;

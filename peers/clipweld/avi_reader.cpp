@@ -151,13 +151,10 @@ class Parser {
         return Fail("an index entry outside the file");
       if (video) {
         chunk.slot = int64_t(slots++);
-        // A repeat of the chunk before: that chunk now fills this slot too.
+        // A repeat of the chunk before: the writer fills skipped slots with it again.
         if (lastVideo_.size() <= size_t(number)) lastVideo_.resize(number + 1, SIZE_MAX);
         const size_t last = lastVideo_[number];
-        if (last != SIZE_MAX && info_->chunks[last].offset == chunk.offset) {
-          info_->chunks[last].slot = chunk.slot;
-          continue;
-        }
+        if (last != SIZE_MAX && info_->chunks[last].offset == chunk.offset) continue;
         lastVideo_[number] = info_->chunks.size();
       } else {
         slots += chunk.size;

@@ -11,8 +11,8 @@
 
 namespace clipweld {
 
-// One chunk of media data. A video chunk that fills several slots in a row (frames the
-// source repeated) is listed once, with the last of its slots.
+// One chunk of media data. A video chunk that fills several slots in a row (slots the source
+// skipped show the frame before them) is listed once, with the first of its slots.
 struct AviChunk {
   int stream = 0;
   uint64_t offset = 0;  // of the data, past the chunk header

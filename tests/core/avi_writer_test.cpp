@@ -204,8 +204,12 @@ TEST(AviWriter, LongRecordingsContinueInAvixSegments) {
   avi::Writer w(&sink, {Video(32, 32, 400000), Pcm(1, 8000, 8)}, limits);
   ASSERT_TRUE(w.Begin());
   std::vector<uint8_t> frame(32 * 32 * 3, 9), audio(320, 0x80);
+  // Frames that come a slot late: inside segments (i = 8, 17, 26, 35) and as the first frame of
+  // a new segment (i = 4, 11, 18, ...), where the index cannot point back at the frame before.
+  // Every ix entry is checked to hit a chunk of its stream.
   for (int i = 0; i < 40; ++i) {
-    ASSERT_TRUE(w.AddVideo(0, i, frame.data(), uint32_t(frame.size()), i % 10 == 0));
+    const int slot = i + (i + 3) / 7 + (i + 1) / 9;
+    ASSERT_TRUE(w.AddVideo(0, slot, frame.data(), uint32_t(frame.size()), i % 10 == 0));
     ASSERT_TRUE(w.AddAudio(1, audio.data(), uint32_t(audio.size())));
   }
   ASSERT_TRUE(w.Finish());
@@ -215,10 +219,10 @@ TEST(AviWriter, LongRecordingsContinueInAvixSegments) {
   EXPECT_EQ("AVI ", p.riff_types[0]);
   for (size_t i = 1; i < p.riff_types.size(); ++i) EXPECT_EQ("AVIX", p.riff_types[i]);
   EXPECT_EQ(int(p.riff_types.size()), w.Segments());
-  EXPECT_EQ(40u, p.dml_total_frames);
-  EXPECT_LT(p.total_frames, 40u);  // the first segment's frames only
+  EXPECT_EQ(50u, p.dml_total_frames);
+  EXPECT_LT(p.total_frames, 50u);  // the first segment's frames only
   EXPECT_EQ(int(p.total_frames), p.idx1_entries / 2);
-  EXPECT_EQ(40, p.ix_entries["00dc"]);
+  EXPECT_EQ(50, p.ix_entries["00dc"]);
   EXPECT_EQ(40, p.ix_entries["01wb"]);
   EXPECT_EQ(p.riff_types.size(), p.strl[0].super.size());
   EXPECT_EQ(25u, p.strl[0].rate);

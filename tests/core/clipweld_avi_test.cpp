@@ -94,13 +94,20 @@ Read ReadBack(MemoryBytes& file) {
     if (r.info.streams[c.stream].video) {
       uint32_t number = 0;
       std::memcpy(&number, data.data(), 4);
-      while (int64_t(r.slotNumbers.size()) <= c.slot) {
-        r.slotNumbers.push_back(number);
-        r.slotKeys.push_back(c.key);
+      // Slots a chunk does not start show the frame before them.
+      while (!r.slotNumbers.empty() && int64_t(r.slotNumbers.size()) < c.slot) {
+        r.slotNumbers.push_back(r.slotNumbers.back());
+        r.slotKeys.push_back(r.slotKeys.back());
       }
+      r.slotNumbers.push_back(number);
+      r.slotKeys.push_back(c.key);
     } else {
       r.audio.insert(r.audio.end(), data.begin(), data.end());
     }
+  }
+  while (!r.slotNumbers.empty() && r.slotNumbers.size() < r.info.slots[0]) {
+    r.slotNumbers.push_back(r.slotNumbers.back());
+    r.slotKeys.push_back(r.slotKeys.back());
   }
   return r;
 }
@@ -121,10 +128,12 @@ TEST(ClipweldAvi, SecondSegmentFollowsTheFirstSlotForSlotWithItsAudioAfterPaddin
   EXPECT_EQ(joined.info.streams[0].format, Video().format);
   EXPECT_EQ(joined.info.streams[0].frame_time, kFrame);
   EXPECT_EQ(joined.info.streams[1].format, Pcm().format);
-  // Skipped slots show the frame that came after them, as in the segment itself.
-  EXPECT_EQ(joined.slotNumbers, (std::vector<uint32_t>{1, 2, 3, 3, 3, 4, 5, 100, 101, 102, 103}));
+  // Skipped slots show the frame before them, as in the segment itself.
+  EXPECT_EQ(joined.slotNumbers, (std::vector<uint32_t>{1, 2, 2, 2, 3, 4, 5, 100, 101, 102, 103}));
   EXPECT_EQ(joined.slotKeys, (std::vector<bool>{true, false, false, false, false, true, false, true,
                                                 false, false, true}));
+  MemoryBytes segment(Segment(first, 2));
+  EXPECT_EQ(ReadBack(segment).slotNumbers, (std::vector<uint32_t>{1, 2, 2, 2, 3, 4, 5}));
   // Audio: three frames' worth, silence to 700 ms, then the second segment's.
   ASSERT_EQ(joined.audio.size(), 7u * kAudioPerFrame + 4u * kAudioPerFrame);
   EXPECT_EQ(joined.info.slots[1], joined.audio.size());
