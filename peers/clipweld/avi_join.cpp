@@ -55,6 +55,17 @@ class Joiner {
     }
     if (!Copy(two, second, int64_t(frames), &writer, JoinResult::kSecondInput, &r.objects[1], &r))
       return r;
+    // Slots after an input's last frame have no frame to come and fill them: the last frame is
+    // written once more at the last slot, so the joined video keeps its full length.
+    const uint64_t slots = frames + two.slots[video_];
+    if (lastVideoSource_ && writer.Frames(map_[video_]) < slots) {
+      const AviChunk& c = lastVideo_;
+      buffer_.resize(c.size);
+      if (c.size && !lastVideoSource_->Read(c.offset, buffer_.data(), c.size))
+        return Failed(JoinResult::kSecondInput, "cannot read a chunk");
+      if (!writer.AddVideo(map_[video_], int64_t(slots) - 1, buffer_.data(), c.size, c.key))
+        return Failed(JoinResult::kOutput, "cannot write the output");
+    }
     if (!writer.Finish()) return Failed(JoinResult::kOutput, "cannot complete the output");
     r.offset = duration;
     return r;
@@ -84,6 +95,11 @@ class Joiner {
         return false;
       }
       ++*copied;
+      if (c.stream == video_) {
+        lastVideo_ = c;
+        lastVideo_.slot += slotOffset;
+        lastVideoSource_ = source;
+      }
     }
     return true;
   }
@@ -93,6 +109,8 @@ class Joiner {
   std::vector<int> map_;  // input stream -> output stream, -1 when left out
   int video_ = -1;        // the first video stream of the inputs
   std::vector<uint8_t> buffer_;
+  AviChunk lastVideo_;                    // the last frame of that stream copied so far
+  ByteSource* lastVideoSource_ = nullptr; // and the input it came from
 };
 
 }  // namespace
