@@ -62,7 +62,8 @@ class Joiner {
       const AviChunk& c = lastVideo_;
       buffer_.resize(c.size);
       if (c.size && !lastVideoSource_->Read(c.offset, buffer_.data(), c.size))
-        return Failed(JoinResult::kSecondInput, "cannot read a chunk");
+        return Failed(lastVideoSource_ == first ? JoinResult::kFirstInput : JoinResult::kSecondInput,
+                      "cannot read a chunk");
       if (!writer.AddVideo(map_[video_], int64_t(slots) - 1, buffer_.data(), c.size, c.key))
         return Failed(JoinResult::kOutput, "cannot write the output");
     }
@@ -97,7 +98,6 @@ class Joiner {
       ++*copied;
       if (c.stream == video_) {
         lastVideo_ = c;
-        lastVideo_.slot += slotOffset;
         lastVideoSource_ = source;
       }
     }
