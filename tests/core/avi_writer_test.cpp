@@ -1,4 +1,5 @@
 #include "peers/avi_mux/avi_writer.h"
+#include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +21,8 @@ std::string Tag(const std::vector<uint8_t>& b, uint64_t at) {
   return std::string(reinterpret_cast<const char*>(&b.at(at)), 4);
 }
 
-avi::StreamFormat Video(int width, int height, int64_t frame_time) {
-  avi::StreamFormat f;
-  f.video = true;
-  f.frame_time = frame_time;
-  f.format.assign(40, 0);
-  uint32_t v[] = {40, uint32_t(width), uint32_t(height)};
-  std::memcpy(&f.format[0], v, sizeof v);
-  f.format[12] = 1;   // planes
-  f.format[14] = 24;  // bits
-  return f;
-}
-
-avi::StreamFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) {
-  avi::StreamFormat f;
-  f.video = false;
-  f.block_align = channels * bits / 8;
-  f.avg_bytes = rate * f.block_align;
-  f.format.assign(18, 0);
-  uint16_t tag = 1, align = uint16_t(f.block_align);
-  std::memcpy(&f.format[0], &tag, 2);
-  std::memcpy(&f.format[2], &channels, 2);
-  std::memcpy(&f.format[4], &rate, 4);
-  std::memcpy(&f.format[8], &f.avg_bytes, 4);
-  std::memcpy(&f.format[12], &align, 2);
-  std::memcpy(&f.format[14], &bits, 2);
-  return f;
-}
+avi::StreamFormat Video(int width, int height, int64_t frame_time) { return AviVideo(width, height, frame_time); }
+avi::StreamFormat Pcm(uint16_t channels, uint32_t rate, uint16_t bits) { return AviPcm(channels, rate, bits); }
 
 // What a reader finds in the file: every RIFF segment, the headers and all three indexes.
 struct Parsed {

@@ -8,6 +8,7 @@
 #include "peers/avi_mux/avi_writer.h"
 #include "peers/clipweld/avi_join.h"
 #include "peers/clipweld/avi_reader.h"
+#include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
 using namespace clipweld;
@@ -18,29 +19,9 @@ constexpr int64_t kFrame = 1000000;  // 10 fps
 constexpr uint32_t kAudioPerFrame = 1600;  // 100 ms of 8 kHz mono 16-bit
 
 avi::StreamFormat Video(uint32_t fourcc = 0x34504D46) {  // "FMP4"
-  avi::StreamFormat f;
-  f.video = true;
-  f.frame_time = kFrame;
-  f.format.assign(40, 0);
-  const uint32_t v[] = {40, 16, 16, 0x00180001, fourcc};
-  std::memcpy(f.format.data(), v, sizeof v);
-  return f;
+  return AviVideo(16, 16, kFrame, fourcc);
 }
-
-avi::StreamFormat Pcm() {
-  avi::StreamFormat f;
-  f.video = false;
-  f.block_align = 2;
-  f.avg_bytes = 16000;
-  f.format.assign(18, 0);
-  const uint16_t w[] = {1, 1};
-  const uint32_t d[] = {8000, 16000};
-  const uint16_t b[] = {2, 16};
-  std::memcpy(&f.format[0], w, 4);
-  std::memcpy(&f.format[4], d, 8);
-  std::memcpy(&f.format[12], b, 4);
-  return f;
-}
+avi::StreamFormat Pcm() { return AviPcm(1, 8000, 16); }
 
 struct Frame {
   int64_t slot;

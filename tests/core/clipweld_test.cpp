@@ -11,6 +11,7 @@
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/clipweld/asf_join.h"
 #include "peers/clipweld/clipweld_options.h"
+#include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
 using namespace clipweld;
@@ -41,13 +42,7 @@ std::vector<AsfStreamSpec> Streams(int width) {
   v.bitrate = 100000;
   AsfStreamSpec a;
   a.number = 2;
-  Put(a.format, 1, 2);
-  Put(a.format, 1, 2);
-  Put(a.format, 8000, 4);
-  Put(a.format, 16000, 4);
-  Put(a.format, 2, 2);
-  Put(a.format, 16, 2);
-  Put(a.format, 0, 2);
+  a.format = AviPcm(1, 8000, 16).format;  // the same WAVEFORMATEX in ASF
   a.bitrate = 128000;
   return {v, a};
 }

@@ -7,6 +7,7 @@
 
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/avi_mux/avi_writer.h"
+#include "tests/support/avi_formats.h"
 #include "peers/vidgrab/tests/program_process.h"
 #include "ui/command_line.h"
 
@@ -22,13 +23,7 @@ void Put(std::vector<uint8_t>& b, uint32_t v, int n) {
 bool WriteSegment(const std::wstring& path, int frames) {
   AsfStreamSpec audio, video;
   audio.number = 1;
-  Put(audio.format, 1, 2);
-  Put(audio.format, 1, 2);
-  Put(audio.format, 8000, 4);
-  Put(audio.format, 16000, 4);
-  Put(audio.format, 2, 2);
-  Put(audio.format, 16, 2);
-  Put(audio.format, 0, 2);
+  audio.format = AviPcm(1, 8000, 16).format;  // the same WAVEFORMATEX in ASF
   audio.bitrate = 128000;
   video.number = 2;
   video.video = true;
@@ -72,16 +67,7 @@ class StdioSink : public peers::ByteSink {
 };
 
 bool WriteAviSegment(const std::wstring& path, int frames) {
-  avi::StreamFormat video, audio;
-  video.frame_time = 1000000;
-  for (uint32_t v : {40u, 64u, 48u}) Put(video.format, v, 4);
-  Put(video.format, 1, 2);
-  Put(video.format, 24, 2);
-  for (int i = 0; i < 6; ++i) Put(video.format, 0, 4);
-  audio.video = false;
-  audio.block_align = 2;
-  audio.avg_bytes = 16000;
-  for (uint32_t v : {0x00010001u, 8000u, 16000u, 0x00100002u}) Put(audio.format, v, 4);
+  const avi::StreamFormat video = AviVideo(64, 48, 1000000), audio = AviPcm(1, 8000, 16);
   FILE* f = _wfopen(path.c_str(), L"wb");
   if (!f) return false;
   StdioSink sink(f);
