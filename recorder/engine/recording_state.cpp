@@ -8,13 +8,21 @@ CurrentFile g_currentFile = {};
 RecordingState g_recording;
 int g_hotKeyStartFlag = 0;
 
-void SetCurrentFile(const char* path) {
+namespace {
+
+void SetAnsiAndName(const char* path) {
   CopyToField(g_currentFile.ansi, sizeof g_currentFile.ansi, path);
+  CopyToField(g_currentFile.name, sizeof g_currentFile.name,
+              NameAfterLastBackslash(g_currentFile.ansi));
+}
+
+}  // namespace
+
+void SetCurrentFile(const char* path) {
+  SetAnsiAndName(path);
   if (!MultiByteToWideChar(CP_ACP, 0, path, -1, g_currentFile.wide, 1000))
     g_currentFile.wide[0] = L'\0';
   g_currentFile.wide[999] = L'\0';
-  CopyToField(g_currentFile.name, sizeof g_currentFile.name,
-              NameAfterLastBackslash(g_currentFile.ansi));
 }
 
 void SetCurrentFileWide(const wchar_t* path) {
@@ -22,7 +30,7 @@ void SetCurrentFileWide(const wchar_t* path) {
   if (!WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, sizeof ansi - 1, nullptr, nullptr) &&
       GetLastError() != ERROR_INSUFFICIENT_BUFFER)
     ansi[0] = '\0';
-  SetCurrentFile(ansi);
+  SetAnsiAndName(ansi);
   lstrcpynW(g_currentFile.wide, path, 1000);
 }
 
