@@ -194,6 +194,7 @@ bool MainDlg::SetUp() {
 
   SetTimer(hwnd(), kPanelTimer, kPanelTickMs, nullptr);
   DragAcceptFiles(hwnd(), TRUE);
+  setUpDone_ = true;
   return true;
 }
 
@@ -251,7 +252,9 @@ void MainDlg::Repaint() {
 
 void MainDlg::ShowPanel() {
   refreshPending_ = true;
-  SetTimer(hwnd(), kPanelTimer, kPanelTickMs, nullptr);
+  // A panel whose set-up stopped early stays without its timer, so the deferred start-up never
+  // runs on a region that could not be read.
+  if (setUpDone_) SetTimer(hwnd(), kPanelTimer, kPanelTickMs, nullptr);
   // The frame first, so that the panel ends up the active window and keeps the keyboard.
   if (g_mainFrame) ShowWindow(g_mainFrame, SW_SHOWNORMAL);
   ShowWindow(hwnd(), SW_SHOWNORMAL);

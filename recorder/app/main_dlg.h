@@ -48,6 +48,7 @@ class MainDlg : public Dialog {
   HBRUSH trayBrush_ = nullptr;
 
   bool version60_ = false;
+  bool setUpDone_ = false;
   bool firstTickDone_ = false;
   bool refreshPending_ = false;
   bool dragging_ = false;

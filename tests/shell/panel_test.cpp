@@ -131,6 +131,9 @@ TEST_F(Panel, UnreadableRegionStopsTheSetUpWithItsMessage) {
   EXPECT_EQ(broken.statusLine(), nullptr);
   EXPECT_EQ(GetWindow(broken.hwnd(), GW_CHILD), nullptr);
   EXPECT_FALSE(KillTimer(broken.hwnd(), 1));
+  // A press where the Settings button would be does not start the timer either.
+  SendMessageA(broken.hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(280, 50));
+  EXPECT_FALSE(KillTimer(broken.hwnd(), 1));
 }
 
 // Reads a pixel of the panel's client area.
