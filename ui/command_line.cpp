@@ -17,3 +17,9 @@ std::string QuoteArgument(std::string_view value) {
   out += '"';
   return out;
 }
+
+bool CarriesAsArgument(std::string_view value) {
+  for (char c : value)
+    if (c == '\0' || c == '\r' || c == '\n') return false;
+  return true;
+}

@@ -2,17 +2,9 @@
 
 #include "ui/command_line.h"
 
-namespace {
-bool Carriable(const std::string& value) {
-  for (char c : value)
-    if (c == '\0' || c == '\r' || c == '\n') return false;
-  return true;
-}
-}  // namespace
-
 std::string ClipweldCommandLine(const ClipweldArgs& a) {
   for (const std::string* value : {&a.output, &a.input1, &a.input2, &a.window})
-    if (!Carriable(*value)) return {};
+    if (!CarriesAsArgument(*value)) return {};
   return " -o " + QuoteArgument(a.output) + " -i1 " + QuoteArgument(a.input1) + " -i2 " +
          QuoteArgument(a.input2) + " -a 1 -pos " + std::to_string(a.position) + " -w " +
          QuoteArgument(a.window);

@@ -2,16 +2,8 @@
 
 #include "ui/command_line.h"
 
-namespace {
-bool Carriable(const std::string& value) {
-  for (char c : value)
-    if (c == '\0' || c == '\r' || c == '\n') return false;
-  return true;
-}
-}  // namespace
-
 std::string VidgrabCommandLine(const VidgrabArgs& a) {
-  if (!Carriable(a.file) || !Carriable(a.window)) return {};
+  if (!CarriesAsArgument(a.file) || !CarriesAsArgument(a.window)) return {};
   auto n = [](int32_t v) { return std::to_string(v); };
   return "-file " + QuoteArgument(a.file) + " -fmt " + n(a.protocol) + " -kv " +
          n(a.videoBitrate) + " -ka " + n(a.audioBitrate) + " -fr " + n(a.frameRate) + " -va " +
