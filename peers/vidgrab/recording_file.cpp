@@ -178,11 +178,7 @@ class AsfFileWriter : public RecordingFile {
     return true;
   }
   bool Finish() override {
-    const uint64_t want = AudioFramesForVideo();
-    if (want > figures_.audioFrames) {
-      std::vector<int16_t> silence(static_cast<size_t>(want - figures_.audioFrames) * kAudioChannels, 0);
-      if (!AddAudio(silence.data(), silence.size() / kAudioChannels)) return false;
-    }
+    if (!AddSilenceToVideoEnd()) return false;
     if (!mux_.End()) return false;
     const std::vector<uint8_t> header = mux_.Header();
     return sink_->Seek(0) && sink_->Write(header.data(), header.size());
@@ -242,11 +238,7 @@ class MpegFile : public RecordingFile {
     return true;
   }
   bool Finish() override {
-    const uint64_t want = AudioFramesForVideo();
-    if (want > figures_.audioFrames) {
-      std::vector<int16_t> silence(static_cast<size_t>(want - figures_.audioFrames) * kAudioChannels, 0);
-      if (!AddAudio(silence.data(), silence.size() / kAudioChannels)) return false;
-    }
+    if (!AddSilenceToVideoEnd()) return false;
     packs_.clear();
     mpeg::WriteProgramEnd(&packs_);
     return Put(packs_.data(), packs_.size());
@@ -266,6 +258,13 @@ bool RecordingFile::Put(const void* data, size_t size) {
   if (size && !sink_->Write(data, size)) return false;
   figures_.bytes += size;
   return true;
+}
+
+bool RecordingFile::AddSilenceToVideoEnd() {
+  const uint64_t want = AudioFramesForVideo();
+  if (want <= figures_.audioFrames) return true;
+  std::vector<int16_t> silence(static_cast<size_t>(want - figures_.audioFrames) * kAudioChannels, 0);
+  return AddAudio(silence.data(), silence.size() / kAudioChannels);
 }
 
 uint64_t RecordingFile::AudioFramesForVideo() const {

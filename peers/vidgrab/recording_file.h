@@ -65,6 +65,8 @@ class RecordingFile {
   bool Put(const void* data, size_t size);
   // Audio frames that reach the end of the last video frame.
   uint64_t AudioFramesForVideo() const;
+  // Writes silence through AddAudio up to AudioFramesForVideo.
+  bool AddSilenceToVideoEnd();
 };
 
 }  // namespace vidgrab
