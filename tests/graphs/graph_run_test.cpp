@@ -56,11 +56,6 @@ bool OutputConnected(IBaseFilter* filter) {
   }
 }
 
-struct Needed {
-  const GUID* category;
-  const char* name;
-};
-
 class GraphRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,13 +80,9 @@ class GraphRun : public ::testing::Test {
   }
 
   // Skips the test with the reason when a stand-in it needs is not registered in the prefix.
-  bool Missing(std::initializer_list<Needed> needed) {
-    for (const Needed& n : needed)
-      if (FilterInstanceKey(*n.category, n.name).empty()) {
-        reason_ = std::string("stand-in \"") + n.name + "\" is not installed in the prefix";
-        return true;
-      }
-    return false;
+  bool Missing(const std::vector<NeededFilter>& needed) {
+    reason_ = MissingStandIn(needed);
+    return !reason_.empty();
   }
 
   // What build-and-run does before building: the region read back, snapped and written with
@@ -221,14 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Streams, WindowsMediaRun,
 class MpegRun : public GraphRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MpegRun, WritesVideoAndAudio) {
-  if (Missing({{&CLSID_VideoInputDeviceCategory, "URevazaDarture"},
-               {&CLSID_AudioInputDeviceCategory, kWaveCapture},
-               {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG-2 Video Encoder"},
-               {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG Multiplexer-Plus"},
-               {&CLSID_LegacyAmFilterCategory, "MainConcept Sink Filter"},
-               {&CLSID_LegacyAmFilterCategory, "MainConcept TimeMarker"},
-               {&CLSID_LegacyAmFilterCategory, "MainConcept Layer II Audio Encoder"}}))
-    GTEST_SKIP() << reason_;
+  std::vector<NeededFilter> needed = MpegStandIns();
+  needed.push_back({&CLSID_VideoInputDeviceCategory, "URevazaDarture"});
+  needed.push_back({&CLSID_AudioInputDeviceCategory, kWaveCapture});
+  if (Missing(needed)) GTEST_SKIP() << reason_;
   g_settings.protocol = GetParam();
   ASSERT_NO_FATAL_FAILURE(
       PrepareRecording(GetParam() == kProtocolMpeg2 ? "graph_mpeg2.mpg" : "graph_mpeg1.mpg"));

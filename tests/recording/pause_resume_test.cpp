@@ -51,6 +51,16 @@ class PauseTest : public RecordingTest {
     EXPECT_EQ(std::string(g_currentFile.name), name);  // a resume keeps the file
     EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPause));
   }
+  // A recording ended while paused: the segments written before the pause are the whole file.
+  void ExpectOnlyThePausedSegments(uint64_t paused, double seconds) {
+    EXPECT_FALSE(g_recording.active);
+    EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+    EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+    EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+    EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
+    EXPECT_EQ(Status(), RecordingStoppedText(paused));
+    ExpectFrames("Tavlo.wmv", seconds);
+  }
 };
 
 TEST_F(PauseTest, WindowsMediaSegmentsAreJoinedIntoTheCurrentFile) {
@@ -112,14 +122,8 @@ TEST_F(PauseTest, RecordWhilePausedKeepsExactlyTheSegmentsBeforeThePause) {
   const uint64_t paused = SizeOf("Kel_Paused.wmv");
   ASSERT_GT(paused, 0u);
   RecordButtonPressed();
-  EXPECT_FALSE(g_recording.active);
-  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
-  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
-  EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
-  EXPECT_EQ(Status(), RecordingStoppedText(paused));
+  ExpectOnlyThePausedSegments(paused, seconds);
   EXPECT_TRUE(Shows(PanelImage::kRecord, SkinImage::kRecord));
-  ExpectFrames("Tavlo.wmv", seconds);
 }
 
 TEST_F(PauseTest, StopWhilePausedEndsWithThePausedSegments) {
@@ -129,14 +133,8 @@ TEST_F(PauseTest, StopWhilePausedEndsWithThePausedSegments) {
   Pause();
   const uint64_t paused = SizeOf("Kel_Paused.wmv");
   StopAreaPressed();
-  EXPECT_FALSE(g_recording.active);
-  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
-  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   // The short segment the stop resumed is not kept; the paused ones are the recording.
-  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
-  EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
-  EXPECT_EQ(Status(), RecordingStoppedText(paused));
-  ExpectFrames("Tavlo.wmv", seconds);
+  ExpectOnlyThePausedSegments(paused, seconds);
 }
 
 TEST_F(PauseTest, Mpeg4AviSegmentsAreJoinedIntoTheCurrentFile) {

@@ -141,23 +141,13 @@ void RecordingTest::TearDown() {
 }
 
 bool RecordingTest::GraphStandInsMissing(int protocol) {
-  struct Needed {
-    const GUID* category;
-    const char* name;
-  };
-  std::vector<Needed> needed = {{&CLSID_VideoInputDeviceCategory, "URevazaDarture"},
-                                {&CLSID_AudioInputDeviceCategory, kWaveCapture}};
-  if (protocol == 0 || protocol == 2)
-    for (const char* n : {"MainConcept MPEG-2 Video Encoder", "MainConcept MPEG Multiplexer-Plus",
-                          "MainConcept Sink Filter", "MainConcept TimeMarker",
-                          "MainConcept Layer II Audio Encoder"})
-      needed.push_back({&CLSID_LegacyAmFilterCategory, n});
+  std::vector<NeededFilter> needed;
+  if (protocol == 0 || protocol == 2) needed = MpegStandIns();
+  needed.push_back({&CLSID_VideoInputDeviceCategory, "URevazaDarture"});
+  needed.push_back({&CLSID_AudioInputDeviceCategory, kWaveCapture});
   if (protocol == 1) needed.push_back({&CLSID_LegacyAmFilterCategory, "ACM Wrapper"});
-  for (const Needed& n : needed)
-    if (FilterInstanceKey(*n.category, n.name).empty()) {
-      reason = std::string("stand-in \"") + n.name + "\" is not installed in the prefix";
-      return true;
-    }
+  reason = MissingStandIn(needed);
+  if (!reason.empty()) return true;
   if (protocol == 1) {
     ComPtr<IBaseFilter> writer;
     if (FAILED(CoCreateInstance(CLSID_WMAsfWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

@@ -134,13 +134,9 @@ class GraphBuilders : public ::testing::Test {
     trace_.Clear();
   }
   // Skips the test when a stand-in it needs is not installed in the prefix.
-  bool Missing(std::initializer_list<std::pair<const GUID*, const char*>> needed) {
-    for (const auto& n : needed)
-      if (FilterInstanceKey(*n.first, n.second).empty()) {
-        reason_ = std::string("stand-in \"") + n.second + "\" is not installed in the prefix";
-        return true;
-      }
-    return false;
+  bool Missing(const std::vector<NeededFilter>& needed) {
+    reason_ = MissingStandIn(needed);
+    return !reason_.empty();
   }
   // The variable names of the pins traced, in order.
   Texts TracedPinVariables() const {
@@ -556,14 +552,10 @@ class MpegGraph : public GraphBuilders {
  protected:
   void SetUp() override {
     GraphBuilders::SetUp();
-    if (Missing({{&CLSID_AudioInputDeviceCategory, kWaveCapture},
-                 {&CLSID_VideoInputDeviceCategory, kScreenSource},
-                 {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG-2 Video Encoder"},
-                 {&CLSID_LegacyAmFilterCategory, "MainConcept MPEG Multiplexer-Plus"},
-                 {&CLSID_LegacyAmFilterCategory, "MainConcept Sink Filter"},
-                 {&CLSID_LegacyAmFilterCategory, "MainConcept TimeMarker"},
-                 {&CLSID_LegacyAmFilterCategory, "MainConcept Layer II Audio Encoder"}}))
-      GTEST_SKIP() << reason_;
+    std::vector<NeededFilter> needed = MpegStandIns();
+    needed.push_back({&CLSID_AudioInputDeviceCategory, kWaveCapture});
+    needed.push_back({&CLSID_VideoInputDeviceCategory, kScreenSource});
+    if (Missing(needed)) GTEST_SKIP() << reason_;
     SetCurrentFile(files_.File("graph.mpg").c_str());
   }
 };

@@ -170,6 +170,22 @@ std::wstring FilterInstanceKey(const GUID& category, const std::string& name) {
   return found;
 }
 
+std::vector<NeededFilter> MpegStandIns() {
+  std::vector<NeededFilter> filters;
+  for (const char* name : {"MainConcept MPEG-2 Video Encoder", "MainConcept MPEG Multiplexer-Plus",
+                           "MainConcept Sink Filter", "MainConcept TimeMarker",
+                           "MainConcept Layer II Audio Encoder"})
+    filters.push_back({&CLSID_LegacyAmFilterCategory, name});
+  return filters;
+}
+
+std::string MissingStandIn(const std::vector<NeededFilter>& needed) {
+  for (const NeededFilter& n : needed)
+    if (FilterInstanceKey(*n.category, n.name).empty())
+      return std::string("stand-in \"") + n.name + "\" is not installed in the prefix";
+  return {};
+}
+
 std::wstring ClassKey(const CLSID& clsid) {
   return L"Software\\Classes\\CLSID\\" + GuidText(clsid);
 }

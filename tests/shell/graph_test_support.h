@@ -64,6 +64,16 @@ std::wstring FilterInstanceKey(const GUID& category, const std::string& name);
 // The class key of a class id (its server registration).
 std::wstring ClassKey(const CLSID& clsid);
 
+// A filter a test needs from the prefix: its device category and display name.
+struct NeededFilter {
+  const GUID* category;
+  const char* name;
+};
+// The MainConcept filters of the MPEG graphs, in the legacy filter category.
+std::vector<NeededFilter> MpegStandIns();
+// Why a test cannot run: the first needed filter that is not registered in the prefix, or empty.
+std::string MissingStandIn(const std::vector<NeededFilter>& needed);
+
 // What the recorder asked of the AVI multiplexer while the spy was in place.
 struct AviMuxCalls {
   int masterStreamCalls = 0;
