@@ -293,3 +293,34 @@ std::vector<uint8_t> AsfMux::Header() const {
   b.U8(1);
   return out;
 }
+
+
+std::vector<uint8_t> BitmapInfoHeaderBytes(int32_t width, int32_t height, int bits,
+                                           uint32_t compression, uint32_t imageSize) {
+  std::vector<uint8_t> f;
+  Bytes b(f);
+  b.U32(40);
+  b.U32(static_cast<uint32_t>(width));
+  b.U32(static_cast<uint32_t>(height));
+  b.U16(1);  // planes
+  b.U16(static_cast<uint32_t>(bits));
+  b.U32(compression);
+  b.U32(imageSize);
+  b.U64(0);  // pixels per metre, x and y
+  b.U64(0);  // colours used and important
+  return f;
+}
+
+std::vector<uint8_t> PcmWaveFormatBytes(uint16_t channels, uint32_t rate, uint16_t blockAlign,
+                                        uint16_t bits) {
+  std::vector<uint8_t> f;
+  Bytes b(f);
+  b.U16(1);  // WAVE_FORMAT_PCM
+  b.U16(channels);
+  b.U32(rate);
+  b.U32(rate * blockAlign);
+  b.U16(blockAlign);
+  b.U16(bits);
+  b.U16(0);  // cbSize
+  return f;
+}

@@ -29,6 +29,13 @@ struct AsfStreamSpec {
   int64_t avgTimePerFrame = 0;   // 100-ns units, video
 };
 
+// The format bytes of a stream spec: a BITMAPINFOHEADER (no palette), and a PCM WAVEFORMATEX
+// with cbSize 0.
+std::vector<uint8_t> BitmapInfoHeaderBytes(int32_t width, int32_t height, int bits,
+                                           uint32_t compression, uint32_t imageSize);
+std::vector<uint8_t> PcmWaveFormatBytes(uint16_t channels, uint32_t rate, uint16_t blockAlign,
+                                        uint16_t bits);
+
 struct AsfFigures {
   uint64_t packets = 0;
   uint64_t bytes = 0;       // everything appended so far

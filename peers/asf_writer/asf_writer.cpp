@@ -36,10 +36,6 @@ const WAVEFORMATEX* WaveFormat(const AM_MEDIA_TYPE& mt) {
   return reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
 }
 
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // One stream of a profile, read through the profile interfaces (any runtime's profile).
 HRESULT ReadProfileStream(IWMProfile* profile, DWORD index, AsfProfileStream* out) {
   dsb::ComPtr<IWMStreamConfig> config;
@@ -174,34 +170,16 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
                                         std::min<int64_t>(int64_t(image) * 8 * kSecond / frameTime, 0xFFFFFFFF))
                                   : stream_.bitrate;
     // BITMAPINFOHEADER of an I420 frame, top row first as YUV always is.
-    std::vector<uint8_t>& f = spec->format;
-    f.clear();
-    PutLe(f, 40, 4);
-    PutLe(f, static_cast<uint32_t>(width), 4);
-    PutLe(f, static_cast<uint32_t>(height), 4);
-    PutLe(f, 1, 2);
-    PutLe(f, 12, 2);
-    PutLe(f, kFourCcI420, 4);
-    PutLe(f, image, 4);
-    PutLe(f, 0, 4);
-    PutLe(f, 0, 4);
-    PutLe(f, 0, 4);
-    PutLe(f, 0, 4);
+    spec->format = BitmapInfoHeaderBytes(static_cast<int32_t>(width), static_cast<int32_t>(height),
+                                         12, kFourCcI420, image);
     return S_OK;
   }
   const WAVEFORMATEX* wave = WaveFormat(mt);
   if (!wave) return VFW_E_NOT_CONNECTED;
   spec->video = false;
   spec->bitrate = wave->nAvgBytesPerSec * 8;
-  std::vector<uint8_t>& f = spec->format;
-  f.clear();
-  PutLe(f, WAVE_FORMAT_PCM, 2);
-  PutLe(f, wave->nChannels, 2);
-  PutLe(f, wave->nSamplesPerSec, 4);
-  PutLe(f, wave->nSamplesPerSec * wave->nBlockAlign, 4);
-  PutLe(f, wave->nBlockAlign, 2);
-  PutLe(f, wave->wBitsPerSample, 2);
-  PutLe(f, 0, 2);
+  spec->format =
+      PcmWaveFormatBytes(wave->nChannels, wave->nSamplesPerSec, wave->nBlockAlign, wave->wBitsPerSample);
   return S_OK;
 }
 

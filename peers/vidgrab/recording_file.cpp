@@ -20,41 +20,6 @@ constexpr int64_t kSecond = 10000000;
 constexpr uint32_t kBlockAlign = kAudioChannels * 2;
 constexpr uint32_t kAvgBytes = kAudioRate * kBlockAlign;
 
-void PutLe(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// BITMAPINFOHEADER of the given size, compression and bit depth.
-std::vector<uint8_t> BitmapHeader(int32_t width, int32_t height, uint32_t compression, int bits,
-                                  uint32_t image) {
-  std::vector<uint8_t> f;
-  PutLe(f, 40, 4);
-  PutLe(f, static_cast<uint32_t>(width), 4);
-  PutLe(f, static_cast<uint32_t>(height), 4);
-  PutLe(f, 1, 2);
-  PutLe(f, static_cast<uint32_t>(bits), 2);
-  PutLe(f, compression, 4);
-  PutLe(f, image, 4);
-  PutLe(f, 0, 4);
-  PutLe(f, 0, 4);
-  PutLe(f, 0, 4);
-  PutLe(f, 0, 4);
-  return f;
-}
-
-// WAVEFORMATEX of the files' audio (cbSize 0).
-std::vector<uint8_t> WaveHeader() {
-  std::vector<uint8_t> f;
-  PutLe(f, 1, 2);  // PCM
-  PutLe(f, kAudioChannels, 2);
-  PutLe(f, kAudioRate, 4);
-  PutLe(f, kAvgBytes, 4);
-  PutLe(f, kBlockAlign, 2);
-  PutLe(f, 16, 2);
-  PutLe(f, 0, 2);
-  return f;
-}
-
 // ---------------------------------------------------------------------------------------- AVI
 
 class AviFile : public RecordingFile {
@@ -64,14 +29,14 @@ class AviFile : public RecordingFile {
     if (spec_.video) {
       avi::StreamFormat v;
       v.video = true;
-      v.format = BitmapHeader(spec_.width, spec_.height, 0, 24,
-                              static_cast<uint32_t>(DibRowBytes(spec_.width) * spec_.height));
+      v.format = BitmapInfoHeaderBytes(spec_.width, spec_.height, 24, 0,
+                                     static_cast<uint32_t>(DibRowBytes(spec_.width) * spec_.height));
       v.frame_time = kSecond / spec_.frameRate;
       streams.push_back(v);
     }
     avi::StreamFormat a;
     a.video = false;
-    a.format = WaveHeader();
+    a.format = PcmWaveFormatBytes(kAudioChannels, kAudioRate, kBlockAlign, 16);
     a.block_align = kBlockAlign;
     a.avg_bytes = kAvgBytes;
     streams.push_back(a);
@@ -133,7 +98,7 @@ class AsfFileWriter : public RecordingFile {
       v.number = 1;
       v.video = true;
       const uint32_t image = static_cast<uint32_t>(I420Size(spec_.width, spec_.height));
-      v.format = BitmapHeader(spec_.width, spec_.height, kFourCcI420, 12, image);
+      v.format = BitmapInfoHeaderBytes(spec_.width, spec_.height, 12, kFourCcI420, image);
       v.avgTimePerFrame = frameTime;
       v.bitrate = static_cast<uint32_t>(std::min<int64_t>(int64_t(image) * 8 * spec_.frameRate, 0xFFFFFFFF));
       streams.push_back(v);
@@ -142,7 +107,7 @@ class AsfFileWriter : public RecordingFile {
     AsfStreamSpec a;
     a.number = static_cast<uint8_t>(streams.size() + 1);
     a.video = false;
-    a.format = WaveHeader();
+    a.format = PcmWaveFormatBytes(kAudioChannels, kAudioRate, kBlockAlign, 16);
     a.bitrate = kAvgBytes * 8;
     streams.push_back(a);
     audioStream_ = streams.size() - 1;
