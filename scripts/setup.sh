@@ -2,10 +2,9 @@
 # Installs what building and testing need on Debian 12; quiet and quick when all is there.
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ clang libfuzzer-14-dev googletest
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb xauth
-  pulseaudio libpulse0:i386 libasound2-plugins:i386 ffmpeg imagemagick fonts-liberation
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386)
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xauth
+  pulseaudio ffmpeg imagemagick fonts-liberation
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -14,9 +13,6 @@ done
 echo "setup: installing ${missing[*]}"
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo_cmd dpkg --add-architecture i386
-fi
 $sudo_cmd apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends \
   "${missing[@]}" >/dev/null
