@@ -18,11 +18,12 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
   ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
   ${CMAKE_SOURCE_DIR}/peers/avi_mux/avi_writer.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg/bit_writer.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg/mpeg2_tables.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg/dct.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg/yuv_picture.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg/mpeg2_video.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/bit_writer.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg2_tables.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/dct.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/yuv_picture.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg2_video.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/layer2_audio.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/program_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/ps_retimer.cpp
   ${CMAKE_SOURCE_DIR}/peers/wmvcore/wm_profile_xml.cpp

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "peers/mpeg/bit_writer.h"
+#include "peers/codec/bit_writer.h"
 
 namespace mpeg {
 

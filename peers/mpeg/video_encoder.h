@@ -8,7 +8,7 @@
 
 #include "peers/dshow_base/transform_filter.h"
 #include "peers/mpeg/module_config_impl.h"
-#include "peers/mpeg/mpeg2_video.h"
+#include "peers/codec/mpeg2_video.h"
 
 // {5C1E3B41-7A0D-4C55-9E3B-2A6F0D7C8E11}
 extern const CLSID CLSID_StandInMpeg2VideoEncoder;

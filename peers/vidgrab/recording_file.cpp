@@ -7,9 +7,9 @@
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/asf_writer/video_frame.h"
 #include "peers/avi_mux/avi_writer.h"
-#include "peers/mpeg/mpeg2_video.h"
+#include "peers/codec/mpeg2_video.h"
 #include "peers/mpeg/program_stream.h"
-#include "peers/mpeg/yuv_picture.h"
+#include "peers/codec/yuv_picture.h"
 #include "peers/vidgrab/audio_convert.h"
 
 namespace vidgrab {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "peers/mpeg/mpeg2_video.h"
+#include "peers/codec/mpeg2_video.h"
 #include "peers/mpeg/program_stream.h"
 #include "peers/mpeg/ps_retimer.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "peers/mpeg/bit_writer.h"
-#include "peers/mpeg/dct.h"
-#include "peers/mpeg/mpeg2_tables.h"
-#include "peers/mpeg/mpeg2_video.h"
-#include "peers/mpeg/yuv_picture.h"
+#include "peers/codec/bit_writer.h"
+#include "peers/codec/dct.h"
+#include "peers/codec/mpeg2_tables.h"
+#include "peers/codec/mpeg2_video.h"
+#include "peers/codec/yuv_picture.h"
 
 using namespace mpeg;
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "peers/mpeg/bit_writer.h"
-#include "peers/mpeg/mpeg2_tables.h"
-#include "peers/mpeg/yuv_picture.h"
+#include "peers/codec/bit_writer.h"
+#include "peers/codec/mpeg2_tables.h"
+#include "peers/codec/yuv_picture.h"
 
 namespace mpeg {
 

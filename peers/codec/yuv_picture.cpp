@@ -1,4 +1,4 @@
-#include "peers/mpeg/yuv_picture.h"
+#include "peers/codec/yuv_picture.h"
 
 #include <algorithm>
 #include <cstddef>

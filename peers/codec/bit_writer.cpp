@@ -1,4 +1,4 @@
-#include "peers/mpeg/bit_writer.h"
+#include "peers/codec/bit_writer.h"
 
 namespace mpeg {
 

@@ -1,4 +1,4 @@
-#include "peers/mpeg/dct.h"
+#include "peers/codec/dct.h"
 
 #include <cmath>
 

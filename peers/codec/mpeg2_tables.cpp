@@ -1,4 +1,4 @@
-#include "peers/mpeg/mpeg2_tables.h"
+#include "peers/codec/mpeg2_tables.h"
 
 #include <cmath>
 #include <cstdlib>

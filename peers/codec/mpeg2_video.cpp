@@ -1,10 +1,10 @@
-#include "peers/mpeg/mpeg2_video.h"
+#include "peers/codec/mpeg2_video.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "peers/mpeg/dct.h"
+#include "peers/codec/dct.h"
 
 namespace mpeg {
 namespace {
