@@ -1,0 +1,579 @@
+#include "peers/mpeg4/mpeg4_video.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "peers/mpeg/bit_writer.h"
+#include "peers/mpeg/dct.h"
+#include "peers/mpeg/mpeg2_tables.h"
+#include "peers/mpeg4/mpeg4_tables.h"
+
+namespace mpeg4 {
+namespace {
+
+using mpeg::BitWriter;
+using mpeg::YuvPicture;
+
+constexpr int kSearchRange = 15;  // whole samples each way (f_code 1 reaches 16)
+constexpr int kMinQuantiser = 2;
+constexpr int kMaxQuantiser = 31;
+constexpr int kMaxWidth = 4096;
+constexpr int kMaxHeight = 2800;
+constexpr int kNotIntra = -1;  // DC grid entry of a block that no intra DC predicts from
+constexpr int kIntraBias = 500;  // an intra macroblock in a P-VOP must win by this much SAD
+
+void Put(BitWriter& b, Code c) { b.Put(c.bits, c.length); }
+
+// What MPEG-4 puts before a start code: a zero bit, then ones up to the byte boundary.
+void Stuff(BitWriter& b) {
+  b.Put(0, 1);
+  while (!b.Aligned()) b.Put(1, 1);
+}
+
+int LumaDcScaler(int q) { return q <= 4 ? 8 : q <= 8 ? 2 * q : q <= 24 ? q + 8 : 2 * q - 16; }
+int ChromaDcScaler(int q) { return q <= 4 ? 8 : q <= 24 ? (q + 13) / 2 : q - 6; }
+
+inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// The quantised levels of one block in raster order; for intra blocks level[0] is the DC level.
+struct Block {
+  int16_t level[64];
+  bool coded;  // coefficients to write (intra: any AC level; inter: any level)
+};
+
+// Fast-DCT outputs to coefficients, divided by 2q: the factors of one quantiser.
+struct Quantiser {
+  explicit Quantiser(int q_) : q(q_) {
+    const float* scale = mpeg::DctScale();
+    for (int k = 0; k < 64; ++k) factor[k] = scale[k] / (2.0f * q);
+  }
+  int q;
+  float factor[64];
+};
+
+void QuantiseIntra(const uint8_t* src, int stride, const Quantiser& quant, int dc_scaler, Block* b) {
+  float coef[64];
+  mpeg::FastForwardDct(src, stride, coef);
+  const float dc = coef[0] * mpeg::DctScale()[0];
+  b->level[0] = static_cast<int16_t>(std::min(254L, std::max(1L, std::lround(dc / dc_scaler))));
+  b->coded = false;
+  for (int k = 1; k < 64; ++k) {
+    const float v = coef[k] * quant.factor[k];
+    int level = static_cast<int>(v < 0 ? -v : v);
+    if (level > 2047) level = 2047;
+    b->level[k] = static_cast<int16_t>(v < 0 ? -level : level);
+    b->coded |= level != 0;
+  }
+}
+
+void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
+  float coef[64];
+  mpeg::FastForwardDct(residual, 8, coef);
+  b->coded = false;
+  // (|F| - q/2) / 2q: a dead zone a little wider than the intra one.
+  const float dead = 0.25f;
+  for (int k = 0; k < 64; ++k) {
+    const float v = coef[k] * quant.factor[k];
+    const float m = (v < 0 ? -v : v) - dead;
+    int level = m > 0 ? static_cast<int>(m) : 0;
+    if (level > 2047) level = 2047;
+    b->level[k] = static_cast<int16_t>(v < 0 ? -level : level);
+    b->coded |= level != 0;
+  }
+}
+
+// What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
+void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int16_t out[64]) {
+  int16_t coef[64];
+  const int odd_fix = (q & 1) ? 0 : 1;
+  for (int k = 0; k < 64; ++k) {
+    const int level = b.level[k];
+    int v = 0;
+    if (intra && k == 0) {
+      v = level * dc_scaler;
+    } else if (level != 0) {
+      const int m = q * (2 * std::abs(level) + 1) - odd_fix;
+      v = level < 0 ? -m : m;
+      v = std::min(2047, std::max(-2048, v));
+    }
+    coef[k] = static_cast<int16_t>(v);
+  }
+  mpeg::FastInverseDct(coef, out);
+}
+
+// Run/level events of a block in zigzag order from position first, with the escapes of
+// MPEG-4 (level offset, run offset, fixed length) for events without a code.
+void WriteCoefficients(BitWriter& bits, const Block& b, bool intra, int first) {
+  const uint8_t* zigzag = mpeg::ZigzagScan();
+  int last_pos = -1;
+  for (int i = 63; i >= first; --i)
+    if (b.level[zigzag[i]] != 0) {
+      last_pos = i;
+      break;
+    }
+  int run = 0;
+  for (int i = first; i <= last_pos; ++i) {
+    const int level = b.level[zigzag[i]];
+    if (level == 0) {
+      ++run;
+      continue;
+    }
+    const bool last = i == last_pos;
+    const int magnitude = std::abs(level);
+    const uint32_t sign = level < 0 ? 1 : 0;
+    Code code = Coefficient(intra, last, run, magnitude);
+    if (code.length) {
+      bits.Put((code.bits << 1) | sign, code.length + 1);
+    } else {
+      const int max_level = MaxLevel(intra, last, run);
+      const int max_run = MaxRun(intra, last, magnitude);
+      Code first_escape = max_level > 0 ? Coefficient(intra, last, run, magnitude - max_level) : Code{};
+      Code second_escape =
+          max_run >= 0 ? Coefficient(intra, last, run - max_run - 1, magnitude) : Code{};
+      Put(bits, kEscape);
+      if (first_escape.length) {
+        bits.Put(0, 1);
+        bits.Put((first_escape.bits << 1) | sign, first_escape.length + 1);
+      } else if (second_escape.length) {
+        bits.Put(2, 2);
+        bits.Put((second_escape.bits << 1) | sign, second_escape.length + 1);
+      } else {
+        bits.Put(3, 2);
+        bits.Put(last ? 1 : 0, 1);
+        bits.Put(static_cast<uint32_t>(run), 6);
+        bits.Put(1, 1);
+        bits.Put(static_cast<uint32_t>(level) & 0xFFF, 12);
+        bits.Put(1, 1);
+      }
+    }
+    run = 0;
+  }
+}
+
+void WriteIntraDc(BitWriter& bits, int diff, bool chroma) {
+  int size = 0;
+  for (int m = std::abs(diff); m; m >>= 1) ++size;
+  Put(bits, DcSize(chroma, size));
+  if (size == 0) return;
+  bits.Put(static_cast<uint32_t>(diff > 0 ? diff : diff + (1 << size) - 1), size);
+  if (size > 8) bits.Put(1, 1);  // marker
+}
+
+void WriteMotionComponent(BitWriter& bits, int diff) {
+  // f_code 1: differences wrap into -32..31 half samples.
+  if (diff < -32) diff += 64;
+  if (diff > 31) diff -= 64;
+  const Code code = MotionMagnitude(std::abs(diff));
+  if (diff == 0) {
+    Put(bits, code);
+  } else {
+    bits.Put((code.bits << 1) | (diff < 0 ? 1u : 0u), code.length + 1);
+  }
+}
+
+int MotionBits(int diff) {
+  if (diff < -32) diff += 64;
+  if (diff > 31) diff -= 64;
+  return MotionMagnitude(std::abs(diff)).length + (diff != 0);
+}
+
+// A reference plane as motion compensation reads it: samples beyond the coded area repeat
+// the nearest edge sample (unrestricted motion vectors).
+struct RefPlane {
+  const uint8_t* data;
+  int stride;
+  int edge_w, edge_h;  // the area decoded samples come from
+};
+
+// Motion-compensated prediction of a w x h block (w, h <= 16) at whole-sample position (x, y)
+// plus the half-sample flags hx, hy, with rounding control 0.
+void Predict(const RefPlane& ref, int x, int y, int hx, int hy, int w, int h, uint8_t* out, int out_stride) {
+  const uint8_t* p;
+  int stride;
+  uint8_t edge[17 * 17];
+  if (x >= 0 && y >= 0 && x + w + 1 <= ref.edge_w && y + h + 1 <= ref.edge_h) {
+    p = ref.data + static_cast<size_t>(y) * ref.stride + x;
+    stride = ref.stride;
+  } else {
+    for (int r = 0; r <= h; ++r) {
+      const int sy = std::min(ref.edge_h - 1, std::max(0, y + r));
+      for (int c = 0; c <= w; ++c) {
+        const int sx = std::min(ref.edge_w - 1, std::max(0, x + c));
+        edge[r * 17 + c] = ref.data[static_cast<size_t>(sy) * ref.stride + sx];
+      }
+    }
+    p = edge;
+    stride = 17;
+  }
+  for (int r = 0; r < h; ++r, p += stride, out += out_stride) {
+    const uint8_t* q = p + (hy ? stride : 0);
+    if (!hx && !hy) {
+      std::memcpy(out, p, static_cast<size_t>(w));
+    } else if (hx && !hy) {
+      for (int c = 0; c < w; ++c) out[c] = static_cast<uint8_t>((p[c] + p[c + 1] + 1) >> 1);
+    } else if (!hx) {
+      for (int c = 0; c < w; ++c) out[c] = static_cast<uint8_t>((p[c] + q[c] + 1) >> 1);
+    } else {
+      for (int c = 0; c < w; ++c)
+        out[c] = static_cast<uint8_t>((p[c] + p[c + 1] + q[c] + q[c + 1] + 2) >> 2);
+    }
+  }
+}
+
+int Sad16(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride, int limit) {
+  int sum = 0;
+  for (int r = 0; r < 16; ++r, a += a_stride, b += b_stride) {
+    for (int c = 0; c < 16; ++c) sum += std::abs(a[c] - b[c]);
+    if (sum >= limit) return sum;
+  }
+  return sum;
+}
+
+// The chroma vector of a luma vector (half samples): a quarter-sample position rounds to the
+// half sample.
+inline int ChromaVector(int v) { return 2 * (v >> 2) + ((v & 3) != 0 ? 1 : 0); }
+
+inline int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+}  // namespace
+
+bool VideoEncoder::Open(const EncoderSettings& s) {
+  if (s.width <= 0 || s.height <= 0 || s.width > kMaxWidth || s.height > kMaxHeight ||
+      s.time_resolution < 1 || s.time_resolution > 65535 || s.ticks_per_frame < 1 ||
+      s.ticks_per_frame > s.time_resolution || s.key_interval < 1 || s.bit_rate == 0)
+    return false;
+  settings_ = s;
+  if (!reference_.Allocate(s.width, s.height) || !work_.Allocate(s.width, s.height)) return false;
+  time_bits_ = 1;
+  while ((1 << time_bits_) < s.time_resolution) ++time_bits_;
+  const size_t mbs = static_cast<size_t>(reference_.mb_width) * reference_.mb_height;
+  vectors_.assign(mbs, Vector());
+  previous_vectors_.assign(mbs, Vector());
+  rate_.Reset(s.bit_rate, static_cast<double>(s.time_resolution) / s.ticks_per_frame, s.width * s.height,
+              s.key_interval,
+              kMinQuantiser, kMaxQuantiser);
+  pictures_ = 0;
+  last_seconds_ = 0;
+  since_key_ = 0;
+  WriteHeaders();
+  open_ = true;
+  return true;
+}
+
+void VideoEncoder::WriteHeaders() {
+  headers_.clear();
+  BitWriter b(&headers_);
+  const int pixels = settings_.width * settings_.height;
+  // Simple Profile level by picture size (level 3 up to CIF, 4a up to VGA, 5, then 6 at 720p).
+  const int level = pixels <= 101376 ? 0x03 : pixels <= 307200 ? 0x04 : pixels <= 414720 ? 0x05 : 0x06;
+  b.StartCode(0xB0);  // visual object sequence
+  b.Put(static_cast<uint32_t>(level), 8);
+  b.StartCode(0xB5);  // visual object
+  b.Put(0, 1);        // no visual object identifier
+  b.Put(1, 4);        // video
+  b.Put(0, 1);        // no video signal type
+  Stuff(b);
+  b.StartCode(0x00);  // video object 0
+  b.StartCode(0x20);  // video object layer 0
+  b.Put(0, 1);        // random_accessible_vol
+  b.Put(1, 8);        // simple object type
+  b.Put(0, 1);        // no object layer identifier
+  b.Put(1, 4);        // square pixels
+  b.Put(1, 1);        // vol_control_parameters:
+  b.Put(1, 2);        //   chroma 4:2:0
+  b.Put(1, 1);        //   low delay (no B-VOPs)
+  b.Put(0, 1);        //   no VBV parameters
+  b.Put(0, 2);        // rectangular
+  b.Put(1, 1);
+  b.Put(static_cast<uint32_t>(settings_.time_resolution), 16);
+  b.Put(1, 1);
+  b.Put(1, 1);  // fixed VOP rate
+  b.Put(static_cast<uint32_t>(settings_.ticks_per_frame), time_bits_);
+  b.Put(1, 1);
+  b.Put(static_cast<uint32_t>(settings_.width), 13);
+  b.Put(1, 1);
+  b.Put(static_cast<uint32_t>(settings_.height), 13);
+  b.Put(1, 1);
+  b.Put(0, 1);  // progressive
+  b.Put(1, 1);  // OBMC disabled
+  b.Put(0, 1);  // no sprites
+  b.Put(0, 1);  // 8-bit samples
+  b.Put(0, 1);  // H.263 quantisation
+  b.Put(1, 1);  // complexity estimation disabled
+  b.Put(1, 1);  // no resync markers
+  b.Put(0, 1);  // not data partitioned
+  b.Put(0, 1);  // no scalability
+  Stuff(b);
+}
+
+EncodedPicture VideoEncoder::Encode(const YuvPicture& picture, bool force_key, std::vector<uint8_t>* out) {
+  EncodedPicture result;
+  if (!open_ || picture.width != settings_.width || picture.height != settings_.height) return result;
+  const bool intra = force_key || pictures_ == 0 || since_key_ >= settings_.key_interval;
+  const size_t start = out->size();
+  int q = rate_.Quantiser(intra);
+  result = CodePicture(picture, intra, q, out);
+  // A picture far over its share (a new window, a scene cut) is coded once more, coarser.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int retry = rate_.Retry(intra, q, (out->size() - start) * 8);
+    if (!retry) break;
+    out->resize(start);
+    q = retry;
+    result = CodePicture(picture, intra, q, out);
+  }
+  rate_.Update(intra, q, (out->size() - start) * 8);
+  std::swap(reference_, work_);
+  previous_vectors_.swap(vectors_);
+  last_seconds_ = static_cast<int64_t>(pictures_) * settings_.ticks_per_frame / settings_.time_resolution;
+  ++pictures_;
+  since_key_ = intra ? 1 : since_key_ + 1;
+  return result;
+}
+
+EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int q, std::vector<uint8_t>* out) {
+  EncodedPicture result;
+  result.key = intra;
+  result.quantiser = q;
+  if (intra) out->insert(out->end(), headers_.begin(), headers_.end());
+  BitWriter bits(out);
+
+  // VOP header.
+  const int64_t ticks = static_cast<int64_t>(pictures_) * settings_.ticks_per_frame;
+  const int64_t seconds = ticks / settings_.time_resolution;
+  bits.StartCode(0xB6);
+  bits.Put(intra ? 0 : 1, 2);
+  for (int64_t s = last_seconds_; s < seconds; ++s) bits.Put(1, 1);  // modulo_time_base
+  bits.Put(0, 1);
+  bits.Put(1, 1);
+  bits.Put(static_cast<uint32_t>(ticks % settings_.time_resolution), time_bits_);
+  bits.Put(1, 1);
+  bits.Put(1, 1);  // vop_coded
+  if (!intra) bits.Put(0, 1);  // rounding type 0
+  bits.Put(0, 3);  // intra DC always with its own VLC
+  bits.Put(static_cast<uint32_t>(q), 5);
+  if (!intra) bits.Put(1, 3);  // f_code 1
+
+  const int mbw = src.mb_width, mbh = src.mb_height;
+  const int ls = src.luma_stride, cs = src.chroma_stride;
+  // Decoders extend the reference beyond the whole macroblocks they decoded (not beyond the
+  // picture size: checked against ffmpeg with sizes that are not multiples of 16).
+  const int edge_w = mbw * 16, edge_h = mbh * 16;
+  const RefPlane ref_y{reference_.y.data(), ls, edge_w, edge_h};
+  const RefPlane ref_cb{reference_.cb.data(), cs, (edge_w + 1) / 2, (edge_h + 1) / 2};
+  const RefPlane ref_cr{reference_.cr.data(), cs, (edge_w + 1) / 2, (edge_h + 1) / 2};
+  const Quantiser quant(q);
+  const int luma_scaler = LumaDcScaler(q), chroma_scaler = ChromaDcScaler(q);
+  const int lambda = q;
+
+  // Reconstructed DC values (level * scaler) of intra blocks for DC prediction.
+  const int gw = 2 * mbw;
+  std::vector<int> luma_dc(static_cast<size_t>(gw) * 2 * mbh, kNotIntra);
+  std::vector<int> cb_dc(static_cast<size_t>(mbw) * mbh, kNotIntra), cr_dc(cb_dc);
+  auto dc_predict = [](const std::vector<int>& grid, int stride, int x, int y, int scaler, int* dir) {
+    auto at = [&](int gx, int gy) {
+      if (gx < 0 || gy < 0) return 1024;
+      const int v = grid[static_cast<size_t>(gy) * stride + gx];
+      return v == kNotIntra ? 1024 : v;
+    };
+    const int a = at(x - 1, y), b = at(x - 1, y - 1), c = at(x, y - 1);
+    int pred = a;
+    *dir = 0;
+    if (std::abs(a - b) < std::abs(b - c)) {
+      pred = c;
+      *dir = 1;
+    }
+    return (pred + scaler / 2) / scaler;
+  };
+
+  Block blocks[6];
+  uint8_t pred_y[256], pred_cb[64], pred_cr[64];
+  int16_t residual[64], rec[64];
+
+  for (int mby = 0; mby < mbh; ++mby) {
+    for (int mbx = 0; mbx < mbw; ++mbx) {
+      const size_t mb = static_cast<size_t>(mby) * mbw + mbx;
+      const uint8_t* sy = &src.y[static_cast<size_t>(mby) * 16 * ls + mbx * 16];
+      const uint8_t* scb = &src.cb[static_cast<size_t>(mby) * 8 * cs + mbx * 8];
+      const uint8_t* scr = &src.cr[static_cast<size_t>(mby) * 8 * cs + mbx * 8];
+      uint8_t* wy = &work_.y[static_cast<size_t>(mby) * 16 * ls + mbx * 16];
+      uint8_t* wcb = &work_.cb[static_cast<size_t>(mby) * 8 * cs + mbx * 8];
+      uint8_t* wcr = &work_.cr[static_cast<size_t>(mby) * 8 * cs + mbx * 8];
+      const uint8_t* ry = &reference_.y[static_cast<size_t>(mby) * 16 * ls + mbx * 16];
+      vectors_[mb] = Vector();
+
+      bool code_intra = intra;
+      Vector mv;
+      Vector pred_mv;
+      if (!intra) {
+        // Predictor: median of left, above and above-right (the left alone on the top row).
+        const Vector zero;
+        const Vector left = mbx > 0 ? vectors_[mb - 1] : zero;
+        if (mby == 0) {
+          pred_mv = left;
+        } else {
+          const Vector above = vectors_[mb - mbw];
+          const Vector right = mbx + 1 < mbw ? vectors_[mb - mbw + 1] : zero;
+          pred_mv.x = Median(left.x, above.x, right.x);
+          pred_mv.y = Median(left.y, above.y, right.y);
+        }
+        auto valid = [&](const Vector& v) {
+          // f_code 1 reaches -32..31 half samples; past the edge by at most a macroblock.
+          return v.x >= -2 * kSearchRange - 1 && v.x <= 2 * kSearchRange + 1 &&
+                 v.y >= -2 * kSearchRange - 1 && v.y <= 2 * kSearchRange + 1;
+        };
+        auto cost_of = [&](const Vector& v, int limit) {
+          uint8_t block[256];
+          Predict(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), v.x & 1, v.y & 1, 16, 16, block, 16);
+          return Sad16(sy, ls, block, 16, limit) +
+                 lambda * (MotionBits(v.x - pred_mv.x) + MotionBits(v.y - pred_mv.y));
+        };
+        int best_sad = Sad16(sy, ls, ry, ls, 1 << 30);
+        int best = best_sad + lambda * (MotionBits(-pred_mv.x) + MotionBits(-pred_mv.y));
+        // A still block (most of a screen) needs no search.
+        if (best_sad > 2 * q * 16) {
+          Vector candidates[5] = {pred_mv, mbx > 0 ? vectors_[mb - 1] : Vector(),
+                                  mby > 0 ? vectors_[mb - mbw] : Vector(), previous_vectors_[mb],
+                                  mby > 0 && mbx + 1 < mbw ? vectors_[mb - mbw + 1] : Vector()};
+          for (Vector c : candidates) {
+            c.x &= ~1;
+            c.y &= ~1;
+            if ((c.x == mv.x && c.y == mv.y) || !valid(c)) continue;
+            const int cost = cost_of(c, best);
+            if (cost < best) {
+              best = cost;
+              mv = c;
+            }
+          }
+          // Small diamond steps of one sample from the best candidate.
+          for (int step = 0; step < 2 * kSearchRange; ++step) {
+            static const int kDiamond[4][2] = {{-2, 0}, {2, 0}, {0, -2}, {0, 2}};
+            Vector next = mv;
+            for (const auto& d : kDiamond) {
+              const Vector c{mv.x + d[0], mv.y + d[1]};
+              if (!valid(c)) continue;
+              const int cost = cost_of(c, best);
+              if (cost < best) {
+                best = cost;
+                next = c;
+              }
+            }
+            if (next.x == mv.x && next.y == mv.y) break;
+            mv = next;
+          }
+          // Half-sample refinement around it.
+          const Vector centre = mv;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+              const Vector c{centre.x + dx, centre.y + dy};
+              if ((!dx && !dy) || !valid(c)) continue;
+              const int cost = cost_of(c, best);
+              if (cost < best) {
+                best = cost;
+                mv = c;
+              }
+            }
+          // A block that matches nothing well is coded on its own.
+          int mean = 0;
+          for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) mean += sy[r * ls + c];
+          mean = (mean + 128) >> 8;
+          int deviation = 0;
+          for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) deviation += std::abs(sy[r * ls + c] - mean);
+          if (deviation + kIntraBias < best) code_intra = true;
+        }
+      }
+
+      if (code_intra) {
+        // Six intra blocks with DC prediction from their neighbours.
+        int dc_diff[6];
+        for (int i = 0; i < 6; ++i) {
+          int dir = 0;
+          if (i < 4) {
+            const int bx = 2 * mbx + (i & 1), by = 2 * mby + (i >> 1);
+            QuantiseIntra(sy + (i >> 1) * 8 * ls + (i & 1) * 8, ls, quant, luma_scaler, &blocks[i]);
+            dc_diff[i] = blocks[i].level[0] - dc_predict(luma_dc, gw, bx, by, luma_scaler, &dir);
+            luma_dc[static_cast<size_t>(by) * gw + bx] = blocks[i].level[0] * luma_scaler;
+          } else {
+            std::vector<int>& grid = i == 4 ? cb_dc : cr_dc;
+            QuantiseIntra(i == 4 ? scb : scr, cs, quant, chroma_scaler, &blocks[i]);
+            dc_diff[i] = blocks[i].level[0] - dc_predict(grid, mbw, mbx, mby, chroma_scaler, &dir);
+            grid[mb] = blocks[i].level[0] * chroma_scaler;
+          }
+        }
+        int cbpy = 0, cbpc = 0;
+        for (int i = 0; i < 4; ++i) cbpy |= blocks[i].coded ? 8 >> i : 0;
+        cbpc = (blocks[4].coded ? 2 : 0) | (blocks[5].coded ? 1 : 0);
+        if (intra) {
+          Put(bits, IntraMcbpc(cbpc));
+        } else {
+          bits.Put(0, 1);  // coded
+          Put(bits, InterMcbpc(true, cbpc));
+        }
+        bits.Put(0, 1);  // no AC prediction
+        Put(bits, Cbpy(cbpy));
+        for (int i = 0; i < 6; ++i) {
+          WriteIntraDc(bits, dc_diff[i], i >= 4);
+          if (blocks[i].coded) WriteCoefficients(bits, blocks[i], true, 1);
+          const int scaler = i < 4 ? luma_scaler : chroma_scaler;
+          Dequantise(blocks[i], true, q, scaler, rec);
+          uint8_t* dst = i < 4 ? wy + (i >> 1) * 8 * ls + (i & 1) * 8 : i == 4 ? wcb : wcr;
+          const int stride = i < 4 ? ls : cs;
+          for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) dst[r * stride + c] = Clip8(rec[r * 8 + c]);
+        }
+        ++result.intra_blocks;
+        continue;
+      }
+
+      // Inter: prediction, residual, and a macroblock left out when nothing is to be sent.
+      const int cx = ChromaVector(mv.x), cy = ChromaVector(mv.y);
+      Predict(ref_y, mbx * 16 + (mv.x >> 1), mby * 16 + (mv.y >> 1), mv.x & 1, mv.y & 1, 16, 16, pred_y, 16);
+      Predict(ref_cb, mbx * 8 + (cx >> 1), mby * 8 + (cy >> 1), cx & 1, cy & 1, 8, 8, pred_cb, 8);
+      Predict(ref_cr, mbx * 8 + (cx >> 1), mby * 8 + (cy >> 1), cx & 1, cy & 1, 8, 8, pred_cr, 8);
+      int cbp = 0;
+      for (int i = 0; i < 6; ++i) {
+        const uint8_t* s = i < 4 ? sy + (i >> 1) * 8 * ls + (i & 1) * 8 : i == 4 ? scb : scr;
+        const int stride = i < 4 ? ls : cs;
+        const uint8_t* p = i < 4 ? pred_y + (i >> 1) * 128 + (i & 1) * 8 : i == 4 ? pred_cb : pred_cr;
+        const int pstride = i < 4 ? 16 : 8;
+        for (int r = 0; r < 8; ++r)
+          for (int c = 0; c < 8; ++c) residual[r * 8 + c] = static_cast<int16_t>(s[r * stride + c] - p[r * pstride + c]);
+        QuantiseInter(residual, quant, &blocks[i]);
+        if (blocks[i].coded) cbp |= 32 >> i;
+      }
+      const bool skip = cbp == 0 && mv.x == 0 && mv.y == 0;
+      if (skip) {
+        bits.Put(1, 1);  // not coded
+        ++result.skipped;
+      } else {
+        bits.Put(0, 1);
+        Put(bits, InterMcbpc(false, cbp & 3));
+        Put(bits, Cbpy(15 - (cbp >> 2)));
+        WriteMotionComponent(bits, mv.x - pred_mv.x);
+        WriteMotionComponent(bits, mv.y - pred_mv.y);
+        vectors_[mb] = mv;
+      }
+      for (int i = 0; i < 6; ++i) {
+        uint8_t* dst = i < 4 ? wy + (i >> 1) * 8 * ls + (i & 1) * 8 : i == 4 ? wcb : wcr;
+        const int stride = i < 4 ? ls : cs;
+        const uint8_t* p = i < 4 ? pred_y + (i >> 1) * 128 + (i & 1) * 8 : i == 4 ? pred_cb : pred_cr;
+        const int pstride = i < 4 ? 16 : 8;
+        if (!skip && blocks[i].coded) {
+          WriteCoefficients(bits, blocks[i], false, 0);
+          Dequantise(blocks[i], false, q, 0, rec);
+          for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) dst[r * stride + c] = Clip8(p[r * pstride + c] + rec[r * 8 + c]);
+        } else {
+          for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, p + r * pstride, 8);
+        }
+      }
+    }
+  }
+  Stuff(bits);
+  return result;
+}
+
+}  // namespace mpeg4
