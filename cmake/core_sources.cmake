@@ -24,11 +24,11 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/codec/yuv_picture.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg2_video.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/layer2_audio.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_tables.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_video.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_rate_control.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/program_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/ps_retimer.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg4/mpeg4_tables.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg4/mpeg4_video.cpp
-  ${CMAKE_SOURCE_DIR}/peers/mpeg4/rate_control.cpp
   ${CMAKE_SOURCE_DIR}/peers/wmvcore/wm_profile_xml.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/asf_mux.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/video_frame.cpp

@@ -69,6 +69,18 @@ void FastForwardDct(const uint8_t* src, int stride, float out[64]) {
   }
 }
 
+void FastForwardDct(const int16_t* src, float out[64]) {
+  for (int y = 0; y < 8; ++y) {
+    float* o = out + y * 8;
+    for (int x = 0; x < 8; ++x) o[x] = src[y * 8 + x];
+    Pass(o, o + 1, o + 2, o + 3, o + 4, o + 5, o + 6, o + 7);
+  }
+  for (int x = 0; x < 8; ++x) {
+    float* o = out + x;
+    Pass(o, o + 8, o + 16, o + 24, o + 32, o + 40, o + 48, o + 56);
+  }
+}
+
 namespace {
 struct CosTable {
   double c[8][8];  // c[k][n] = C(k)/2 * cos((2n+1) k pi / 16)
@@ -83,6 +95,44 @@ const CosTable& Cos() {
   return table;
 }
 }  // namespace
+
+namespace {
+struct FloatCos {
+  float c[8][8];  // c[k][n] as above
+  FloatCos() {
+    for (int k = 0; k < 8; ++k)
+      for (int n = 0; n < 8; ++n)
+        c[k][n] = static_cast<float>((k == 0 ? std::sqrt(0.5) : 1.0) * 0.5 * std::cos((2 * n + 1) * k * kPi / 16));
+  }
+};
+}  // namespace
+
+void InverseDct(const int coef[64], int out[64]) {
+  static const FloatCos t;
+  // Rows first (most rows of a coded block are empty), then columns.
+  float rows[64];
+  for (int v = 0; v < 8; ++v) {
+    const int* f = coef + v * 8;
+    float* r = rows + v * 8;
+    bool empty = true;
+    for (int u = 0; u < 8; ++u) empty = empty && f[u] == 0;
+    if (empty) {
+      for (int x = 0; x < 8; ++x) r[x] = 0;
+      continue;
+    }
+    for (int x = 0; x < 8; ++x) {
+      float sum = 0;
+      for (int u = 0; u < 8; ++u) sum += static_cast<float>(f[u]) * t.c[u][x];
+      r[x] = sum;
+    }
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      float sum = 0;
+      for (int v = 0; v < 8; ++v) sum += rows[v * 8 + x] * t.c[v][y];
+      out[y * 8 + x] = static_cast<int>(std::floor(sum + 0.5f));
+    }
+}
 
 void ReferenceForwardDct(const double in[64], double out[64]) {
   const CosTable& t = Cos();

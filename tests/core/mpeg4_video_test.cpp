@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "peers/mpeg/yuv_picture.h"
-#include "peers/mpeg4/mpeg4_tables.h"
-#include "peers/mpeg4/mpeg4_video.h"
-#include "tests/core/ffmpeg_decode.h"
+#include "peers/codec/yuv_picture.h"
+#include "peers/codec/mpeg4_tables.h"
+#include "peers/codec/mpeg4_video.h"
+#include "tests/core/ffmpeg_run.h"
 
 using namespace mpeg4;
 
@@ -107,6 +107,18 @@ void Paint(const Painter& paint, int frame, bool moving_colour, mpeg::YuvPicture
     }
 }
 
+// PSNR (dB) of two planes of w x h samples; 99 when identical.
+double PlanePsnr(const uint8_t* a, int stride_a, const uint8_t* b, int stride_b, int w, int h) {
+  double sum = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = static_cast<double>(a[static_cast<size_t>(y) * stride_a + x]) -
+                       b[static_cast<size_t>(y) * stride_b + x];
+      sum += d * d;
+    }
+  return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * w * h / sum);
+}
+
 uint32_t Hash(uint32_t v) {
   v ^= v >> 16;
   v *= 0x7feb352d;
@@ -197,10 +209,11 @@ class Mpeg4Clips : public testing::TestWithParam<Clip> {};
 TEST_P(Mpeg4Clips, FfmpegDecodesTheSourceNearTheBitRate) {
   const Clip& c = GetParam();
   const Result r = EncodeClip(c, 2 * c.fps);
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!testing_ffmpeg::Installed()) GTEST_SKIP() << "ffmpeg is not installed";
   std::vector<uint8_t> yuv;
   std::string why;
-  ASSERT_TRUE(FfmpegDecodeToYuv(r.stream, "m4v", &yuv, &why)) << why;
+  ASSERT_TRUE(testing_ffmpeg::Run(r.stream, "-f m4v", "-f rawvideo -pix_fmt yuv420p", &yuv, &why)) << why;
+  EXPECT_EQ(why, "") << "the decoder complained";
   const size_t frame = static_cast<size_t>(c.width) * c.height + 2 * static_cast<size_t>((c.width + 1) / 2) * ((c.height + 1) / 2);
   ASSERT_EQ(yuv.size(), frame * c.frames) << "pictures decoded";
   double sum = 0, worst = 99, drift = 99;  // dB

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "peers/mpeg/yuv_picture.h"
-#include "peers/mpeg4/rate_control.h"
+#include "peers/codec/yuv_picture.h"
+#include "peers/codec/mpeg4_rate_control.h"
 
 namespace mpeg4 {
 

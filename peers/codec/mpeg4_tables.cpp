@@ -1,4 +1,4 @@
-#include "peers/mpeg4/mpeg4_tables.h"
+#include "peers/codec/mpeg4_tables.h"
 
 #include <cstddef>
 

@@ -1,14 +1,14 @@
-#include "peers/mpeg4/mpeg4_video.h"
+#include "peers/codec/mpeg4_video.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
-#include "peers/mpeg/bit_writer.h"
-#include "peers/mpeg/dct.h"
-#include "peers/mpeg/mpeg2_tables.h"
-#include "peers/mpeg4/mpeg4_tables.h"
+#include "peers/codec/bit_writer.h"
+#include "peers/codec/dct.h"
+#include "peers/codec/mpeg2_tables.h"
+#include "peers/codec/mpeg4_tables.h"
 
 namespace mpeg4 {
 namespace {
@@ -70,7 +70,7 @@ void QuantiseIntra(const uint8_t* src, int stride, const Quantiser& quant, int d
 
 void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
   float coef[64];
-  mpeg::FastForwardDct(residual, 8, coef);
+  mpeg::FastForwardDct(residual, coef);
   b->coded = false;
   // (|F| - q/2) / 2q: a dead zone a little wider than the intra one.
   const float dead = 0.25f;
@@ -85,8 +85,8 @@ void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
 }
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
-void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int16_t out[64]) {
-  int16_t coef[64];
+void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int out[64]) {
+  int coef[64];
   const int odd_fix = (q & 1) ? 0 : 1;
   for (int k = 0; k < 64; ++k) {
     const int level = b.level[k];
@@ -98,9 +98,9 @@ void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int16_t out[64
       v = level < 0 ? -m : m;
       v = std::min(2047, std::max(-2048, v));
     }
-    coef[k] = static_cast<int16_t>(v);
+    coef[k] = v;
   }
-  mpeg::FastInverseDct(coef, out);
+  mpeg::InverseDct(coef, out);
 }
 
 // Run/level events of a block in zigzag order from position first, with the escapes of
@@ -389,7 +389,8 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
 
   Block blocks[6];
   uint8_t pred_y[256], pred_cb[64], pred_cr[64];
-  int16_t residual[64], rec[64];
+  int16_t residual[64];
+  int rec[64];
 
   for (int mby = 0; mby < mbh; ++mby) {
     for (int mbx = 0; mbx < mbw; ++mbx) {

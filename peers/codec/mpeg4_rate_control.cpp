@@ -1,4 +1,4 @@
-#include "peers/mpeg4/rate_control.h"
+#include "peers/codec/mpeg4_rate_control.h"
 
 #include <algorithm>
 #include <cmath>
