@@ -108,6 +108,57 @@ VlcCode DcSizeCode(bool chroma, int size) {
   return T().dc[chroma ? 1 : 0][size];
 }
 
+namespace {
+const char* const kAddressIncrement[34] = {
+    "",            "1",           "011",         "010",         "0011",        "0010",
+    "0001 1",      "0001 0",      "0000 111",    "0000 110",    "0000 1011",   "0000 1010",
+    "0000 1001",   "0000 1000",   "0000 0111",   "0000 0110",   "0000 0101 11", "0000 0101 10",
+    "0000 0101 01", "0000 0101 00", "0000 0100 11", "0000 0100 10", "0000 0100 011", "0000 0100 010",
+    "0000 0100 001", "0000 0100 000", "0000 0011 111", "0000 0011 110", "0000 0011 101",
+    "0000 0011 100", "0000 0011 011", "0000 0011 010", "0000 0011 001", "0000 0011 000"};
+
+// Table B-9 by pattern (bit 5 = Y0 ... bit 0 = Cr).
+const char* const kCodedBlockPattern[64] = {
+    "0000 0000 1", "0101 1",      "0100 1",      "0011 01",     "1101",        "0010 111",
+    "0010 011",    "0001 1111",   "1100",        "0010 110",    "0010 010",    "0001 1110",
+    "1001 1",      "0001 1011",   "0001 0111",   "0001 0011",   "1011",        "0010 101",
+    "0010 001",    "0001 1101",   "1000 1",      "0001 1001",   "0001 0101",   "0001 0001",
+    "0011 11",     "0000 1111",   "0000 1101",   "0000 0001 1", "0111 1",      "0000 1011",
+    "0000 0111",   "0000 0011 1", "1010",        "0010 100",    "0010 000",    "0001 1100",
+    "0011 10",     "0000 1110",   "0000 1100",   "0000 0001 0", "1000 0",      "0001 1000",
+    "0001 0100",   "0001 0000",   "0111 0",      "0000 1010",   "0000 0110",   "0000 0011 0",
+    "1001 0",      "0001 1010",   "0001 0110",   "0001 0010",   "0110 1",      "0000 1001",
+    "0000 0101",   "0000 0010 1", "0110 0",      "0000 1000",   "0000 0100",   "0000 0010 0",
+    "111",         "0101 0",      "0100 0",      "0011 00"};
+
+const char* const kMotion[17] = {"1",           "01",          "001",         "0001",
+                                 "0000 11",     "0000 101",    "0000 100",    "0000 011",
+                                 "0000 0101 1", "0000 0101 0", "0000 0100 1", "0000 0100 01",
+                                 "0000 0100 00", "0000 0011 11", "0000 0011 10", "0000 0011 01",
+                                 "0000 0011 00"};
+
+struct SmallTables {
+  VlcCode address[34], cbp[64], motion[17];
+  SmallTables() {
+    for (int i = 0; i < 34; ++i) address[i] = FromText(kAddressIncrement[i]);
+    for (int i = 0; i < 64; ++i) cbp[i] = FromText(kCodedBlockPattern[i]);
+    for (int i = 0; i < 17; ++i) motion[i] = FromText(kMotion[i]);
+  }
+};
+const SmallTables& Small() {
+  static const SmallTables tables;
+  return tables;
+}
+}  // namespace
+
+VlcCode AddressIncrementCode(int increment) {
+  return increment >= 1 && increment <= 33 ? Small().address[increment] : VlcCode{0, 0};
+}
+VlcCode CodedBlockPatternCode(int cbp) { return cbp >= 0 && cbp < 64 ? Small().cbp[cbp] : VlcCode{0, 0}; }
+VlcCode MotionCode(int magnitude) {
+  return magnitude >= 0 && magnitude <= 16 ? Small().motion[magnitude] : VlcCode{0, 0};
+}
+
 VlcCode AcCode(int run, int level) {
   if (run < 0 || run >= kMaxRun || level <= 0 || level >= kMaxLevel) return {0, 0};
   return T().ac_lookup[run][level];

@@ -32,6 +32,14 @@ struct AcEntry {
 };
 const AcEntry* AcTable(int* count);
 
+// macroblock_address_increment 1..33 (table B-1) and its escape (adds 33).
+VlcCode AddressIncrementCode(int increment);
+constexpr VlcCode kAddressEscape = {0x8, 11};
+// coded_block_pattern 0..63 (table B-9; 0 only in MPEG-2).
+VlcCode CodedBlockPatternCode(int cbp);
+// motion_code magnitude 0..16 (table B-10), without the sign bit that follows a non-zero code.
+VlcCode MotionCode(int magnitude);
+
 // Frame rate as the sequence header and its extension carry it:
 // frame_rate_code (1..8) times (n + 1) / (d + 1).
 struct FrameRateCode {
