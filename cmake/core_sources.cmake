@@ -15,6 +15,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_rules.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/update/update_reply.cpp
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
   ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
   ${CMAKE_SOURCE_DIR}/peers/avi_mux/avi_writer.cpp

@@ -23,7 +23,7 @@ file(GLOB_RECURSE recorder_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorde
 list(REMOVE_ITEM recorder_sources ${CMAKE_SOURCE_DIR}/recorder/app/tavlo_main.cpp ${TAVLO_CORE_SOURCES})
 add_library(tavlo_recorder STATIC ${recorder_sources})
 target_link_libraries(tavlo_recorder PUBLIC tavlo_ui shell32 ole32 oleaut32 uuid strmiids advapi32
-  winmm gdi32 comdlg32)
+  winmm gdi32 comdlg32 ws2_32)
 
 file(GLOB recorder_resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/resources/*.rc)
 add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp ${recorder_resources})

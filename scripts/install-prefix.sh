@@ -19,6 +19,23 @@ if ! grep -qs '"Managed"="N"' "$WINEPREFIX/user.reg"; then
   "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 fi
 
+# The maker's update server: here the loopback address, where nothing listens, so Tavlo's
+# update check contacts no outside host and ends at once (connection refused). Tests that want
+# an answer point the value at their own server for the time they run.
+if ! grep -qs '"Update Server"="127.0.0.1"' "$WINEPREFIX/user.reg"; then
+  "$wine" reg add 'HKCU\Software\Tavlo Software\Tavlo' /v "Update Server" /d 127.0.0.1 /f \
+    </dev/null >/dev/null 2>&1 || true
+fi
+
+# The default browser: the stand-in (peers/browser) lists every http address the shell is asked
+# to open in opened-addresses.txt of the prefix; nothing is fetched.
+browser=$peers/programs/browser.exe
+if [ -f "$browser" ] && ! grep -qs 'peers\\\\programs\\\\browser.exe' "$WINEPREFIX/system.reg"; then
+  "$wine" reg add 'HKCR\http\shell\open\command' /ve /f \
+    /d "\"$(winpath "$browser")\" \"$(winpath "$WINEPREFIX/opened-addresses.txt")\" \"%1\"" \
+    </dev/null >/dev/null 2>&1 || true
+fi
+
 # One line per installed file: path, size and modification time.
 describe() { stat -c '%n %s %Y' "$@"; }
 

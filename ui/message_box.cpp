@@ -13,8 +13,9 @@ MessageBoxHook& Hook() {
 }
 
 // Not every platform honours MB_TOPMOST (Wine ignores it): raise the box ourselves when it is
-// activated. Only boxes of this thread are seen.
-HHOOK g_topmostHook = nullptr;
+// activated. Only boxes of this thread are seen; each thread that shows boxes (the update check's
+// does) keeps its own.
+thread_local HHOOK g_topmostHook = nullptr;
 
 LRESULT CALLBACK RaiseMessageBox(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_ACTIVATE) {

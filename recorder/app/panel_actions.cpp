@@ -6,6 +6,8 @@
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_tick.h"
 #include "recorder/settings/settings_dialog.h"
+#include "recorder/update/help_links.h"
+#include "recorder/update/update_check.h"
 
 bool RecordingActive() { return g_recording.active; }
 bool RecordingPausedForPark() {
@@ -18,7 +20,7 @@ void PlayPauseReleased() { PlayPauseButtonPressed(); }
 
 void ShowSettingsWindow() { ShowSettingsDialog(); }
 void GetWindowReleased() {}
-void OpenHelpPage() {}
+void OpenHelpPage() { OpenUserGuide(); }
 void OpenRecordingsBrowser() {}
 bool FocusPlayerWindow() { return false; }
 void PanelTickRecordingPart() { RecordingTick(); }
@@ -29,6 +31,6 @@ void VolumeSliderMoved(HWND) {}
 
 void StartLevelMeterAtStartUp() {}
 bool UadInUse() { return g_uadActive; }
-void StartUpdateCheck() {}
+void StartUpdateCheck() { StartVersionCheck(); }
 void CreateHiddenSettingsWindow(HWND panel) { CreateSettingsWindow(panel); }
 

@@ -1,7 +1,13 @@
 #include "recorder/settings/settings_hooks.h"
 
+#include "recorder/update/help_links.h"
+#include "recorder/update/update_check.h"
+
 void OpenRecommendedSettings(HWND) {}
 void StartUpAudioCheck() {}
 void StartRelayProgram() {}
-void OpenSettingsHelp() {}
-void CheckForNewVersion() {}
+void OpenSettingsHelp() { OpenSettingsGuide(); }
+void CheckForNewVersion() {
+  g_updateAsked = true;
+  StartVersionCheck();
+}
