@@ -4,14 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/registry_text.h"
 #include "tests/support/temp_folder.h"
 
 class BrowserStandIn {
  public:
   BrowserStandIn();
-  ~BrowserStandIn();
-  BrowserStandIn(const BrowserStandIn&) = delete;
-  BrowserStandIn& operator=(const BrowserStandIn&) = delete;
   bool registered() const { return registered_; }
   // The addresses opened so far, in order.
   std::vector<std::string> Opened() const;
@@ -20,7 +18,6 @@ class BrowserStandIn {
 
  private:
   TempFolder folder_;
+  ScopedRegistryText command_;
   bool registered_ = false;
-  bool had_ = false;
-  std::string before_;
 };
