@@ -16,6 +16,10 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
   ${CMAKE_SOURCE_DIR}/recorder/update/update_reply.cpp
+  ${CMAKE_SOURCE_DIR}/protocol/hook_record.cpp
+  ${CMAKE_SOURCE_DIR}/protocol/packet.cpp
+  ${CMAKE_SOURCE_DIR}/relay/wave_trace.cpp
+  ${CMAKE_SOURCE_DIR}/relay/relay_rules.cpp
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
   ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
   ${CMAKE_SOURCE_DIR}/peers/avi_mux/avi_writer.cpp
@@ -44,4 +48,5 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/clipweld/avi_reader.cpp
   ${CMAKE_SOURCE_DIR}/peers/clipweld/avi_join.cpp
   ${CMAKE_SOURCE_DIR}/peers/sonvu/meter_levels.cpp
+  ${CMAKE_SOURCE_DIR}/peers/kelwave/wave_receiver.cpp
 )

@@ -29,10 +29,16 @@ file(GLOB recorder_resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/reso
 add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp ${recorder_resources})
 target_link_libraries(Tavlo PRIVATE tavlo_recorder)
 
-add_executable(auxrelay WIN32 relay/relay_main.cpp)
-target_compile_definitions(auxrelay PRIVATE UNICODE _UNICODE)
+# auxrelay, a Unicode program: its own window code; of the rest only protocol/ and the pure
+# core's relay rules (the linker takes nothing else from tavlo_core).
+add_library(relay_program STATIC relay/audio_trell.cpp relay/shared_memory.cpp relay/counterparts.cpp
+  relay/packet_forwarder.cpp relay/wave_file.cpp relay/audio_data_map.cpp relay/wave_meter.cpp
+  relay/relay_dialog.cpp)
+target_compile_definitions(relay_program PUBLIC UNICODE _UNICODE)
+target_link_libraries(relay_program PUBLIC tavlo_core winmm gdi32 user32 advapi32)
+add_executable(auxrelay WIN32 relay/relay_main.cpp relay/resources/auxrelay.rc)
 target_link_options(auxrelay PRIVATE -municode)
-target_include_directories(auxrelay PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(auxrelay PRIVATE relay_program)
 
 if(TAVLO_WINDOWS_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -43,6 +49,7 @@ if(TAVLO_WINDOWS_TESTS)
   add_subdirectory(tests/e2e)
   add_subdirectory(tests/graphs)
   add_subdirectory(tests/recording)
+  add_subdirectory(tests/relay)
   # Stand-ins for the outside components and the benchmarks: test build only.
   foreach(dir peers bench)
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)

@@ -6,6 +6,8 @@ build=${TAVLO_BUILD:-$root/build}
 dest=${1:?folder}
 mkdir -p "$dest"
 cp "$build/${TAVLO_TREE:-win64}/Tavlo.exe" "$build/${TAVLO_TREE:-win64}/auxrelay.exe" "$dest/"
+# The relay program's hook library (its stand-in, of the test build), loaded from its folder.
+if [ -f "$build/win64/sndtap.dll" ]; then cp "$build/win64/sndtap.dll" "$dest/"; fi
 # The outside programs the recorder starts from its own folder (stand-ins of the test build):
 # vidgrab.exe, clipweld.exe and sonvu.exe.
 for program in vidgrab clipweld sonvu; do

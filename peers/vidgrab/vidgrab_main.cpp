@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "peers/common/packet_reader.h"
 #include "peers/vidgrab/capture_session.h"
 #include "peers/vidgrab/program_args.h"
 #include "peers/vidgrab/vidgrab_options.h"
@@ -24,28 +25,8 @@ namespace {
 UINT g_msgCapture = 0, g_msgPacketReady = 0;
 bool g_ignoreClose = false;
 vidgrab::CaptureSession* g_session = nullptr;
-HANDLE g_mapping = nullptr;
-const uint8_t* g_block = nullptr;
+peers::PacketReader g_packets;  // the block "mapkel"
 bool g_ok = true;
-
-void CloseBlock() {
-  if (g_block) UnmapViewOfFile(g_block);
-  if (g_mapping) CloseHandle(g_mapping);
-  g_block = nullptr;
-  g_mapping = nullptr;
-}
-
-// The relay program creates the block before its hello; each hello may come with a new one.
-void OpenBlock() {
-  CloseBlock();
-  g_mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, proto::kPacketBlockNameW);
-  if (g_mapping)
-    g_block = static_cast<const uint8_t*>(MapViewOfFile(g_mapping, FILE_MAP_READ, 0, 0, proto::kPacketBlockSize));
-  if (!g_block) {
-    peers::DebugLine("vidgrab: cannot open the packet block (error %lu)", GetLastError());
-    CloseBlock();
-  }
-}
 
 void FinishAndClose(HWND window) {
   if (g_session && !g_session->Finish()) g_ok = false;
@@ -62,28 +43,17 @@ LRESULT OnPacket(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     FinishAndClose(window);
     return 1;
   }
-  const size_t bytes = static_cast<size_t>(wParam);
-  switch (static_cast<uintptr_t>(lParam)) {
-    case proto::kPacketHello:
-      OpenBlock();
-      break;
-    case proto::kPacketFormat:
-    case proto::kPacketData:
-      if (!g_block) OpenBlock();  // a packet without a hello: the block may exist all the same
-      if (!g_block || bytes == 0 || bytes >= proto::kPacketBlockSize) {
-        peers::DebugLine("vidgrab: packet kind %d of %zu bytes dropped", int(lParam), bytes);
-        break;
-      }
-      if (lParam == proto::kPacketFormat)
-        g_session->Format(g_block, bytes);
-      else
-        g_session->Audio(g_block, bytes);
-      break;
-    case proto::kPacketClosed:
-      break;  // the next format packet tells what follows
-    default:
-      break;
+  peers::ReceivedPacket packet;
+  const char* why = nullptr;
+  if (!g_packets.Read(wParam, lParam, &packet, &why)) {
+    peers::DebugLine("vidgrab: packet kind %d of %zu bytes dropped: %s", int(lParam), size_t(wParam), why);
+    return 1;
   }
+  if (packet.kind == proto::kPacketFormat)
+    g_session->Format(packet.bytes, packet.size);
+  else if (packet.kind == proto::kPacketData)
+    g_session->Audio(packet.bytes, packet.size);
+  // A closed stream changes nothing: the next format packet tells what follows.
   return 1;
 }
 
@@ -168,6 +138,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (!session.Finish()) g_ok = false;
   g_session = nullptr;
-  CloseBlock();
+  g_packets.Close();
   return g_ok ? 0 : 4;
 }

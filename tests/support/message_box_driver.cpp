@@ -7,24 +7,33 @@ namespace {
 
 const int kMessageBoxTextId = 0xFFFF;
 
+struct Search {
+  const char* caption;
+  HWND box;
+};
+
 BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
   char title[64], cls[16];
   if (!IsWindowVisible(window)) return TRUE;
-  if (!GetWindowTextA(window, title, sizeof title) || lstrcmpA(title, proto::kMessageBoxCaption))
-    return TRUE;
+  if (!GetWindowTextA(window, title, sizeof title) || lstrcmpA(title, search->caption)) return TRUE;
   if (!GetClassNameA(window, cls, sizeof cls) || lstrcmpA(cls, "#32770")) return TRUE;
-  *reinterpret_cast<HWND*>(param) = window;
+  search->box = window;
   return FALSE;
 }
 
 }  // namespace
 
 bool WaitForTavloMessageBox(unsigned timeoutMs, FoundMessageBox& found) {
+  return WaitForMessageBox(proto::kMessageBoxCaption, timeoutMs, found);
+}
+
+bool WaitForMessageBox(const char* caption, unsigned timeoutMs, FoundMessageBox& found) {
   const DWORD start = GetTickCount();
   do {
-    HWND box = nullptr;
-    EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&box));
-    if (box) {
+    Search search = {caption, nullptr};
+    EnumWindows(&FindBox, reinterpret_cast<LPARAM>(&search));
+    if (HWND box = search.box) {
       found.box = box;
       HWND text = GetDlgItem(box, kMessageBoxTextId);
       found.text = text ? WindowText(text) : std::string();

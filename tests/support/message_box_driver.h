@@ -11,6 +11,8 @@ struct FoundMessageBox {
 
 // Waits up to timeoutMs for a visible box captioned "Tavlo Message".
 bool WaitForTavloMessageBox(unsigned timeoutMs, FoundMessageBox& found);
+// The same for a box with another caption (the relay program's "Error...").
+bool WaitForMessageBox(const char* caption, unsigned timeoutMs, FoundMessageBox& found);
 // Presses IDOK, IDYES or IDNO; true when the box had that button.
 bool PressMessageBoxButton(HWND box, int buttonId);
 // Both at once, waiting for the box to close: the text of the box that appeared (empty when

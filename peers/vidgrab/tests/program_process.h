@@ -19,6 +19,7 @@ class ProgramProcess {
   // The exit code, or STILL_ACTIVE when it did not end within timeoutMs.
   DWORD Wait(DWORD timeoutMs);
   void Kill();
+  HANDLE handle() const { return info_.hProcess; }
 
  private:
   PROCESS_INFORMATION info_ = {};
