@@ -4,6 +4,9 @@
 
 namespace {
 
+constexpr UINT_PTR kRedrawTimer = 1;
+constexpr UINT kRedrawMs = 40;
+
 // Trace ids come from one counter of the process and are never reused.
 int32_t g_nextTraceId = 1;
 
@@ -51,6 +54,12 @@ LRESULT CALLBACK CWaveMeterWnd::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_PAINT) {
     self->Paint();
+    return 0;
+  }
+  if (msg == WM_TIMER && wp == kRedrawTimer) {
+    KillTimer(hwnd, kRedrawTimer);
+    self->redrawPending_ = false;
+    InvalidateRect(hwnd, nullptr, FALSE);
     return 0;
   }
   return CallWindowProcW(self->baseProc_, hwnd, msg, wp, lp);
@@ -108,7 +117,11 @@ void CWaveMeterWnd::SetCaption(const std::wstring& text, COLORREF colour, bool r
 }
 
 void CWaveMeterWnd::Redraw() {
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+  // Records can come far faster than anyone can watch, and each paint holds up the next record
+  // (and with it the hook library): redraws are gathered, at most one per kRedrawMs.
+  if (!hwnd_ || redrawPending_) return;
+  redrawPending_ = SetTimer(hwnd_, kRedrawTimer, kRedrawMs, nullptr) != 0;
+  if (!redrawPending_) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
 void CWaveMeterWnd::Paint() {

@@ -27,6 +27,7 @@ class CWaveMeterWnd {
   void ClearTraces(bool redraw);
   void SetColours(COLORREF background, COLORREF centreLine, COLORREF grid, bool redraw);
   void SetCaption(const std::wstring& text, COLORREF colour, bool redraw);
+  // Invalidates the whole strip (no erasing; the paint draws everything) within 40 ms.
   void Redraw();
   size_t TraceCount() const { return traces_.size(); }
 
@@ -43,4 +44,5 @@ class CWaveMeterWnd {
   COLORREF centreLine_ = RGB(127, 127, 127);
   COLORREF grid_ = RGB(50, 50, 50);
   std::list<std::unique_ptr<relay::WaveTrace>> traces_;
+  bool redrawPending_ = false;
 };
