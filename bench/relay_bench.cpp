@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,27 @@ Figures Summarise(std::vector<double> latencies, double seconds, size_t records)
   f.p50 = latencies[latencies.size() / 2];
   f.p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
   return f;
+}
+
+// Records through the relay without a receiver's answer to time: the round trip from
+// record-ready to record-consumed (the relay not armed, or armed without a receiver).
+Figures RoundTrips(peers::HookWriter& hook, const std::vector<uint8_t>& format, const std::vector<uint8_t>& data,
+                   size_t records) {
+  proto::HookRecordSpec spec;
+  spec.streamId = 1;
+  spec.kind = proto::kHookData;
+  spec.format = format.data();
+  spec.data = data.data();
+  spec.dataLength = uint32_t(data.size());
+  std::vector<double> trips;
+  const double toMs = 1000.0 / Frequency();
+  const int64_t start = Now();
+  for (size_t i = 0; i < records; ++i) {
+    int64_t at = 0;
+    if (hook.Deliver(spec, nullptr, 10000, false, &at) != peers::HookWriter::Result::kConsumed) break;
+    trips.push_back((Now() - at) * toMs);
+  }
+  return Summarise(trips, (Now() - start) / Frequency(), records);
 }
 
 std::vector<uint8_t> PcmFormat() {
@@ -153,7 +175,7 @@ Figures Relay(peers::HookWriter& hook, relay_tests::TestReceiver& receiver, cons
 }
 
 void Print(const char* what, size_t bytes, const Figures& f) {
-  std::printf("%-6s %6zu B  %8.0f records/s  p50 %.3f ms  p99 %.3f ms%s\n", what, bytes, f.perSecond, f.p50, f.p99,
+  std::printf("%-7s %6zu B  %8.0f records/s  p50 %.3f ms  p99 %.3f ms%s\n", what, bytes, f.perSecond, f.p50, f.p99,
               f.lost ? "  (records not received!)" : "");
 }
 
@@ -164,8 +186,8 @@ int main(int argc, char** argv) {
   const size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
 
   relay_tests::RelayFolder folder;
-  relay_tests::TestReceiver receiver;
-  receiver.SetCountOnly(true);
+  auto receiver = std::make_unique<relay_tests::TestReceiver>();
+  receiver->SetCountOnly(true);
   peers::HookWriter hook;
   peer_tests::ProgramProcess relay;
   if (!hook.Open() || !relay_tests::StartRelay(relay, folder, "idle")) {
@@ -183,7 +205,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (size_t bytes : {size_t(4096), size_t(32768)}) {
     const std::vector<uint8_t> data(bytes, 0x11);
-    const Figures relayFigures = Relay(hook, receiver, format, data, records, uint32_t(bytes));
+    const Figures relayFigures = Relay(hook, *receiver, format, data, records, uint32_t(bytes));
     const Figures floorFigures = Floor(format, data, records);
     Print("relay", bytes, relayFigures);
     Print("floor", bytes, floorFigures);
@@ -192,6 +214,15 @@ int main(int argc, char** argv) {
                 relayFigures.p99 / floorFigures.p99);
     if (relayFigures.lost) failed = 1;
   }
+  // Where the time goes, 4 KB records, round trips: the relay's worker alone (not armed), then
+  // armed with the window thread's handling but no receiver to forward to.
+  const std::vector<uint8_t> data(4096, 0x22);
+  relay_tests::SendTrell(window, 2, 0);
+  Print("unarmed", data.size(), RoundTrips(hook, format, data, records));
+  receiver.reset();
+  relay_tests::SendTrell(window, 1, 1);  // no receiver any more: not connected
+  relay_tests::SendTrell(window, 1, 0);
+  Print("no-recv", data.size(), RoundTrips(hook, format, data, records));
   PostMessageW(window, WM_CLOSE, 0, 0);
   relay.Wait(20000);
   return failed;
