@@ -62,3 +62,7 @@ else()
   add_test(NAME pe_format COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/check_pe.sh
            $<TARGET_FILE:Tavlo> $<TARGET_FILE:auxrelay>)
 endif()
+
+# Version resources of the stand-ins and the tree's MSI installer, with the installer's tests.
+include(cmake/packaging.cmake)
+add_subdirectory(tests/installer)

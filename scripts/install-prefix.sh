@@ -2,16 +2,35 @@
 # Registers the stand-ins for the outside components in the Wine prefix. Builds nothing; run
 # after scripts/wine-env.sh has started the prefix (./test and ./run do). Idempotent, and
 # quick when nothing changed: what was registered is remembered inside the prefix.
+#   scripts/install-prefix.sh --list   prints what it installs, one "KIND PATH" a line (kinds:
+#                                      com, override), for the test build's installer
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
-: "${WINEPREFIX:?source scripts/wine-env.sh and start Wine first}"
-wine=${WINE:-/usr/lib/wine/wine64}
 peers=$build/win64/peers
-stamp=$WINEPREFIX/tavlo-peers.stamp
 
 # Wine sees the Unix root as drive Z:.
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# One line per installed file: path, size and modification time.
+describe() { stat -c '%n %s %Y' "$@"; }
+
+# COM stand-ins: every DLL made with dsb_add_filter_dll lands in peers/com and registers
+# itself (class keys and filter-mapper entries) through regsvr32. Stand-ins of system DLLs
+# that are no COM servers (the Windows Media runtime wmvcore.dll) land in peers/override.
+shopt -s nullglob
+com_dlls=("$peers"/com/*.dll)
+overrides=("$peers"/override/*.dll)
+shopt -u nullglob
+
+if [ "${1:-}" = --list ]; then
+  for dll in "${com_dlls[@]}"; do echo "com $dll"; done
+  for dll in "${overrides[@]}"; do echo "override $dll"; done
+  exit 0
+fi
+: "${WINEPREFIX:?source scripts/wine-env.sh and start Wine first}"
+wine=${WINE:-/usr/lib/wine/wine64}
+stamp=$WINEPREFIX/tavlo-peers.stamp
 
 # No window manager runs on the virtual display: without this, Wine waits two seconds for one
 # each time an activated window is hidden or destroyed.
@@ -36,21 +55,10 @@ if [ -f "$browser" ] && ! grep -qs 'peers\\\\programs\\\\browser.exe' "$WINEPREF
     </dev/null >/dev/null 2>&1 || true
 fi
 
-# One line per installed file: path, size and modification time.
-describe() { stat -c '%n %s %Y' "$@"; }
-
-# COM stand-ins: every DLL made with dsb_add_filter_dll lands in peers/com and registers
-# itself (class keys and filter-mapper entries) through regsvr32.
-shopt -s nullglob
-com_dlls=("$peers"/com/*.dll)
-shopt -u nullglob
-
 # A Wine update re-registers the platform's own classes (CLSID_FileWriter among them).
 state=$("$wine" --version 2>/dev/null || true)
 [ ${#com_dlls[@]} -gt 0 ] && state+=$'\n'$(describe "${com_dlls[@]}")
-# The stand-in Windows Media runtime (not a COM server): see its step below.
-wmvcore=$peers/override/wmvcore.dll
-[ -f "$wmvcore" ] && state+=$'\n'$(describe "$wmvcore")
+[ ${#overrides[@]} -gt 0 ] && state+=$'\n'$(describe "${overrides[@]}")
 previous=""
 [ -f "$stamp" ] && previous=$(cat "$stamp")
 if [ "$previous" = "$state" ]; then
@@ -68,18 +76,19 @@ for dll in "${com_dlls[@]}"; do
   fi
 done
 
-# Further stand-ins that install differently (for example a DLL override) go here.
+# Further stand-ins that install differently go here (and into installer/make_msi.py).
 
-# wmvcore.dll: copied over the prefix's own copy in system32 (never into a program folder),
-# and Wine told to load that file rather than its built-in runtime.
-if [ -f "$wmvcore" ]; then
-  if ! cp "$wmvcore" "$WINEPREFIX/drive_c/windows/system32/wmvcore.dll" ||
-    ! "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v wmvcore /d native /f \
+# Overrides (wmvcore.dll): copied over the prefix's own copy in system32 (never into a program
+# folder), and Wine told to load that file rather than its built-in one.
+for dll in "${overrides[@]}"; do
+  name=$(basename "$dll" .dll)
+  if ! cp "$dll" "$WINEPREFIX/drive_c/windows/system32/$name.dll" ||
+    ! "$wine" reg add 'HKCU\Software\Wine\DllOverrides' /v "$name" /d native /f \
       </dev/null >/dev/null 2>&1; then
-    echo "install-prefix: cannot install $wmvcore" >&2
+    echo "install-prefix: cannot install $dll" >&2
     rm -f "$stamp"
     exit 1
   fi
-fi
+done
 
 printf '%s' "$state" >"$stamp"

@@ -4,16 +4,20 @@
 # prints the recording's path and what ffprobe reads in it. Needs the environment of
 # scripts/wine-env.sh started (display, sound, Wine) and the prefix's stand-ins installed
 # (scripts/install-prefix.sh); ./run --record does all of it.
-#   scripts/record.sh SECONDS [PROGRAM_FOLDER]
+#   scripts/record.sh [--installed] SECONDS [PROGRAM_FOLDER]
+# --installed: the folder was installed already (by the installer); nothing is laid out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
+installed=""
+if [ "${1:-}" = --installed ]; then installed=1; shift; fi
 seconds=${1:?seconds}
 : "${WINEPREFIX:?source scripts/wine-env.sh and start Wine first}"
 wine=${WINE:-/usr/lib/wine/wine64}
 driver=$build/win64/tests/e2e/record_from_panel.exe
 [ -f "$driver" ] || { echo "record: $driver is missing (scripts/build.sh win64)" >&2; exit 1; }
-folder=$("$root/scripts/install-program.sh" "${2:-$build/program}")
+folder=${2:-$build/program}
+[ -n "$installed" ] || folder=$("$root/scripts/install-program.sh" "$folder")
 folder=$(cd "$folder" && pwd)
 
 "$wine" "$folder/Tavlo.exe" </dev/null >/dev/null 2>&1 &

@@ -42,6 +42,35 @@ tavlo_start_wine() {
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+tavlo_fresh_prefix() {
+  # $1: folder for a new prefix, as "wineboot -i" makes it, for tests of a first installation.
+  # wineboot takes most of a minute, so it runs once per Wine version into build/wine-pristine;
+  # each new prefix copies that, hard-linking the system DLLs (most of its 700 MB), which
+  # nothing but an installer's override replaces: the DLLs named after $2... are copied whole.
+  local dest=$1 template=$build/wine-pristine version
+  shift
+  version=$("$WINE" --version 2>/dev/null || true)
+  if [ "$(cat "$template/wine-version" 2>/dev/null)" != "$version" ]; then
+    rm -rf "$template" "$template.new"
+    WINEPREFIX=$template.new "$WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$template.new "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+      </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$template.new wineserver -w 2>/dev/null || true
+    [ -f "$template.new/system.reg" ] || { echo "tavlo_fresh_prefix: wineboot failed" >&2; return 1; }
+    echo "$version" >"$template.new/wine-version"
+    mv "$template.new" "$template"
+  fi
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  tar -C "$template" --exclude=./drive_c/windows/system32 -cf - . | tar -C "$dest" -xf - || return 1
+  cp -al "$template/drive_c/windows/system32" "$dest/drive_c/windows/" || return 1
+  local name
+  for name in "$@"; do
+    [ -f "$dest/drive_c/windows/system32/$name" ] || continue
+    cp --remove-destination "$template/drive_c/windows/system32/$name" "$dest/drive_c/windows/system32/$name"
+  done
+}
+
 tavlo_stop_env() {
   wineserver -k >/dev/null 2>&1 || true
   [ -n "$_tavlo_started_xvfb" ] && kill "$_tavlo_started_xvfb" 2>/dev/null || true

@@ -3,6 +3,7 @@
 // graph set (whose events it receives), it holds the Ctrl+F12 hot key, and the recording reads
 // its file-name prefix, video bit-rate and frame-rate fields at every start.
 #pragma once
+#include "recorder/resources/version.h"
 #include "recorder/settings/settings_form.h"
 #include "ui/dialog.h"
 
@@ -54,8 +55,8 @@ class CBriskScreenShotDlg : public Dialog {
 // The one settings window of the process; null while it does not exist.
 extern CBriskScreenShotDlg* g_settingsDlg;
 
-// The program version shown in the window.
-constexpr char kProgramVersion[] = "2.0 - 05.27.08";
+// The program version shown in the window (also in the program file's version resource).
+constexpr char kProgramVersion[] = TAVLO_VERSION_TEXT;
 constexpr UINT kAboutCommand = 11;  // the about item of the window's system menu
 
 // Creates the window modeless and hidden, owned by the panel (once per process).

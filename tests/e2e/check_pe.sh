@@ -2,7 +2,10 @@
 # Each shipped program: PE32 for Intel 80386, Windows GUI subsystem, importing only system DLLs
 # that Wine's 32-bit build provides (no MinGW runtime DLL has to travel with it).
 set -u
+# The names of Wine's system DLLs: its 32-bit build when installed, else its 64-bit build, which
+# ships the same DLLs (this machine installs nothing of the i386 architecture).
 system32=${WINE_I386_DLLS:-/usr/lib/i386-linux-gnu/wine/i386-windows}
+[ -f "$system32/kernel32.dll" ] || system32=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 status=0
 for exe in "$@"; do
   header=$(i686-w64-mingw32-objdump -p "$exe")

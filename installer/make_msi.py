@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Builds Tavlo's MSI installer from installer/tavlo.wxs with wixl.
+
+  make_msi.py TREE OUTPUT.msi      TREE: win32 (shipped) or win64 (test build for Wine)
+
+The files are what the install scripts lay out, so whatever they learn to install the
+installer carries too: scripts/install-program.sh --installer stages the program folder, and
+for the test build scripts/install-prefix.sh --list names the stand-ins of the Wine prefix
+(COM servers registered with regsvr32 by the installer, system DLL overrides). Rebuilds only
+when a staged file, the WiX source or this script changed."""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import xml.sax.saxutils
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def run(args, **kwargs):
+    """Runs a tool; its complaints are shown only when it fails (wixl warns about every
+    registry row that deletes a key)."""
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                            **kwargs)
+    if result.returncode != 0:
+        sys.stderr.write(result.stderr)
+        sys.exit("make_msi: %s failed (exit code %d)" % (os.path.basename(args[0]),
+                                                          result.returncode))
+    return result.stdout
+
+
+def version():
+    text = open(os.path.join(ROOT, "recorder/resources/version.h")).read()
+    dotted = re.search(r'#define TAVLO_FILE_VERSION_DOTTED "([0-9.]+)"', text).group(1)
+    return ".".join(dotted.split(".")[:3])  # an MSI product version has three fields
+
+
+def ident(prefix, name, taken):
+    """A table key for a file: letters, digits, '_' and '.', unique, at most 72 characters."""
+    base = (prefix + re.sub(r"[^A-Za-z0-9_.]", "_", name))[:68]
+    key, n = base, 1
+    while key.lower() in taken:
+        n += 1
+        key = "%s_%d" % (base, n)
+    taken.add(key.lower())
+    return key
+
+
+def quote(value):
+    return xml.sax.saxutils.quoteattr(value)
+
+
+def file_element(key, path, indent, work):
+    # wixl finds sources only by paths relative to the folder it builds in.
+    return '%s<File Id=%s Name=%s Source=%s />' % (
+        indent, quote(key), quote(os.path.basename(path)), quote(os.path.relpath(path, work)))
+
+
+def component(cid, win64, files, keys, taken, work, extra=()):
+    """One component holding files (with a registry key path: per-user folders need one)."""
+    lines = ['    <Component Id="%s" Guid="*" Win64="%s">' % (cid, win64)]
+    for path in files:
+        key = ident("f_", os.path.basename(path), taken)
+        keys[path] = key
+        lines.append(file_element(key, path, "      ", work))
+    lines += ["      " + line for line in extra]
+    lines.append('      <RegistryValue Root="HKCU" Key="Software\\Tavlo Software\\Tavlo\\Installer" '
+                 'Name="%s" Type="integer" Value="1" KeyPath="yes" />' % cid)
+    lines.append("    </Component>")
+    return lines
+
+
+def stage_program(tree, build, stage):
+    if os.path.isdir(stage):
+        shutil.rmtree(stage)
+    env = dict(os.environ, TAVLO_TREE=tree, TAVLO_BUILD=build)
+    run([os.path.join(ROOT, "scripts/install-program.sh"), "--installer", stage], env=env)
+    files = []
+    for name in sorted(os.listdir(stage)):
+        path = os.path.join(stage, name)
+        if not os.path.isfile(path):
+            sys.exit("make_msi: %s is no file; the installer lays out a flat program folder" % path)
+        if name.lower().endswith((".exe", ".dll")):
+            strip(tree, path)
+        files.append(path)
+    return files
+
+
+def strip(tree, path):
+    """Installed programs carry no debug information (the build tree keeps it)."""
+    tool = ("x86_64" if tree == "win64" else "i686") + "-w64-mingw32-strip"
+    run([tool, "--strip-debug", path])
+
+
+def stage_prefix_stand_ins(build, stage):
+    """Copies what install-prefix.sh installs into stage/<kind>/, by kind."""
+    env = dict(os.environ, TAVLO_BUILD=build)
+    listed = run([os.path.join(ROOT, "scripts/install-prefix.sh"), "--list"], env=env)
+    kinds = {"com": [], "override": []}
+    for kind in kinds:
+        folder = os.path.join(stage, kind)
+        if os.path.isdir(folder):
+            shutil.rmtree(folder)
+        os.makedirs(folder)
+    for line in listed.splitlines():
+        kind, path = line.split(" ", 1)
+        if kind not in kinds:
+            sys.exit("make_msi: install-prefix.sh installs %s the installer does not know" % kind)
+        staged = os.path.join(stage, kind, os.path.basename(path))
+        shutil.copy2(path, staged)
+        strip("win64", staged)
+        kinds[kind].append(staged)
+    return kinds
+
+
+def write_sources(tree, program_files, stand_ins, out_dir):
+    win64 = "yes" if tree == "win64" else "no"
+    taken, keys = set(), {}
+    lines = ['<?xml version="1.0" encoding="utf-8"?>',
+             "<!-- Generated by installer/make_msi.py from what the install scripts lay out. -->",
+             '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">', "  <Fragment>",
+             '    <DirectoryRef Id="INSTALLDIR">']
+    lines += ["  " + l for l in component("ProgramFolder", win64, program_files, keys, taken, out_dir)]
+    lines += ["    </DirectoryRef>", '    <ComponentGroup Id="ProgramFiles">',
+              '      <ComponentRef Id="ProgramFolder" />', "    </ComponentGroup>"]
+    actions = []
+    if stand_ins is not None:
+        lines.append('    <DirectoryRef Id="STANDINSDIR">')
+        lines += ["  " + l for l in component(
+            "StandInServers", win64, stand_ins["com"], keys, taken, out_dir,
+            ['<RemoveFolder Id="RemoveStandInsDir" On="uninstall" />'])]
+        lines.append("    </DirectoryRef>")
+        # Overrides replace the prefix's own DLL of that name and tell Wine to load it.
+        overrides = ['<RegistryValue Root="HKCU" Key="Software\\Wine\\DllOverrides" Name=%s '
+                     'Type="string" Value="native" />'
+                     % quote(os.path.splitext(os.path.basename(p))[0]) for p in stand_ins["override"]]
+        lines.append('    <DirectoryRef Id="System64Folder">')
+        lines += ["  " + l for l in component("StandInOverrides", win64, stand_ins["override"],
+                                               keys, taken, out_dir, overrides)]
+        lines += ["    </DirectoryRef>", '    <ComponentGroup Id="StandIns">',
+                  '      <ComponentRef Id="StandInServers" />',
+                  '      <ComponentRef Id="StandInOverrides" />', "    </ComponentGroup>"]
+        # The COM stand-ins register themselves (class keys and filter-mapper entries).
+        actions = ['<Include>', '  <Property Id="REGSVR32" Value="regsvr32.exe" />']
+        sequence = []
+        for path in stand_ins["com"]:
+            key = keys[path]
+            for verb, flags, where, condition in (
+                    ("Register", "/s", 'After="InstallFiles"', "NOT REMOVE"),
+                    ("Unregister", "/u /s", 'Before="RemoveFiles"', 'REMOVE="ALL"')):
+                action = ident(verb + "_", key[2:], taken)
+                actions.append('  <CustomAction Id="%s" Property="REGSVR32" ExeCommand=%s '
+                               'Execute="deferred" Impersonate="no" Return="check" />'
+                               % (action, quote('%s "[#%s]"' % (flags, key))))
+                sequence.append('    <Custom Action="%s" %s>%s</Custom>'
+                                % (action, where, xml.sax.saxutils.escape(condition)))
+        actions += ["  <InstallExecuteSequence>"] + sequence + ["  </InstallExecuteSequence>",
+                                                                 "</Include>"]
+    lines += ["  </Fragment>", "</Wix>"]
+    with open(os.path.join(out_dir, "files.wxs"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    with open(os.path.join(out_dir, "stand_ins.wxi"), "w") as f:
+        f.write("\n".join(actions or ["<Include />"]) + "\n")
+    return keys
+
+
+def pe_version(path):
+    """The file's fixed version (a.b.c.d), or None when it has no version resource."""
+    reader = os.path.join(ROOT, "tests/e2e/pe_version.py")
+    result = subprocess.run([sys.executable, reader, path], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True)
+    match = re.search(r"^FixedFileVersion=(\S+)$", result.stdout, re.M)
+    return match.group(1) if match else None
+
+
+def finish_tables(msi, keys, overrides):
+    """What wixl leaves out: file versions, and files the programs make beside themselves."""
+    queries = []
+    for path, key in keys.items():
+        found = pe_version(path) if path not in overrides else None
+        if found:
+            queries.append("UPDATE `File` SET `Version` = '%s' WHERE `File` = '%s'" % (found, key))
+    # Made by the programs in their folder: the Windows Media profile of the recorder and the
+    # relay program's WAV files ("<stream>_<4 hex digits>.wav"). Removed on uninstall; a
+    # "Recordings" folder there (the user's recordings) stays.
+    for key, pattern in (("ProfileFile", "NorvProf.prx"), ("RelayWaves", "*_????.wav")):
+        queries.append("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
+                       "`DirProperty`, `InstallMode`) VALUES ('%s', 'ProgramFolder', '%s', "
+                       "'INSTALLDIR', 2)" % (key, pattern))
+    for query in queries:
+        run(["msibuild", msi, "-q", query])
+
+
+def fingerprint(paths):
+    digest = hashlib.sha256()
+    for path in sorted(paths):
+        st = os.stat(path)
+        digest.update(("%s %d %d\n" % (path, st.st_size, st.st_mtime_ns)).encode())
+    return digest.hexdigest()
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] not in ("win32", "win64"):
+        sys.exit("usage: make_msi.py win32|win64 OUTPUT.msi")
+    tree, output = sys.argv[1], os.path.abspath(sys.argv[2])
+    build = os.environ.get("TAVLO_BUILD", os.path.join(ROOT, "build"))
+    work = os.path.join(os.path.dirname(output), "installer")
+    os.makedirs(work, exist_ok=True)
+    stage = os.path.join(work, "program")
+    program_files = stage_program(tree, build, stage)
+    stand_ins = stage_prefix_stand_ins(build, work) if tree == "win64" else None
+    sources = program_files + (stand_ins["com"] + stand_ins["override"] if stand_ins else [])
+    # The staged copies are new each time: fingerprint what they were copied from by content.
+    digest = hashlib.sha256(fingerprint([os.path.join(HERE, n) for n in os.listdir(HERE)]).encode())
+    for path in sources:
+        with open(path, "rb") as f:
+            digest.update(path.encode() + hashlib.sha256(f.read()).digest())
+    stamp = output + ".stamp"
+    if os.path.exists(output) and os.path.exists(stamp) and open(stamp).read() == digest.hexdigest():
+        return
+    keys = write_sources(tree, program_files, stand_ins, work)
+    arch = "x64" if tree == "win64" else "x86"
+    partial = output + ".part"
+    shutil.copy(os.path.join(HERE, "tavlo.wxs"), work)
+    run(["wixl", "-a", arch, "-D", "Version=" + version(), "-D", "Arch=" + arch,
+         "-D", "SourceDir=" + os.path.relpath(ROOT, work), "-I", ".", "-o", partial,
+         "tavlo.wxs", "files.wxs"], cwd=work)
+    finish_tables(partial, keys, set(stand_ins["override"]) if stand_ins else set())
+    os.replace(partial, output)
+    with open(stamp, "w") as f:
+        f.write(digest.hexdigest())
+    print("make_msi: %s" % output)
+
+
+if __name__ == "__main__":
+    main()
