@@ -12,10 +12,12 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import xml.sax.saxutils
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
@@ -143,20 +145,25 @@ def write_sources(tree, program_files, stand_ins, out_dir):
         lines += ["    </DirectoryRef>", '    <ComponentGroup Id="StandIns">',
                   '      <ComponentRef Id="StandInServers" />',
                   '      <ComponentRef Id="StandInOverrides" />', "    </ComponentGroup>"]
-        # The COM stand-ins register themselves (class keys and filter-mapper entries).
+        # The COM stand-ins register themselves (class keys and filter-mapper entries): after
+        # InstallFiles (4000) and before CreateShortcuts (4500); unregistered after
+        # RemoveShortcuts (3200) and before RemoveFiles (3500). Numbered, as wixl places
+        # several actions after one action wrongly.
+        if len(stand_ins["com"]) > 250:
+            sys.exit("make_msi: too many COM stand-ins for the sequence numbers")
         actions = ['<Include>', '  <Property Id="REGSVR32" Value="regsvr32.exe" />']
         sequence = []
-        for path in stand_ins["com"]:
+        for n, path in enumerate(stand_ins["com"], start=1):
             key = keys[path]
-            for verb, flags, where, condition in (
-                    ("Register", "/s", 'After="InstallFiles"', "NOT REMOVE"),
-                    ("Unregister", "/u /s", 'Before="RemoveFiles"', 'REMOVE="ALL"')):
+            for verb, flags, number, condition in (
+                    ("Register", "/s", 4000 + n, "NOT REMOVE"),
+                    ("Unregister", "/u /s", 3200 + n, 'REMOVE="ALL"')):
                 action = ident(verb + "_", key[2:], taken)
                 actions.append('  <CustomAction Id="%s" Property="REGSVR32" ExeCommand=%s '
                                'Execute="deferred" Impersonate="no" Return="check" />'
                                % (action, quote('%s "[#%s]"' % (flags, key))))
-                sequence.append('    <Custom Action="%s" %s>%s</Custom>'
-                                % (action, where, xml.sax.saxutils.escape(condition)))
+                sequence.append('    <Custom Action="%s" Sequence="%d">%s</Custom>'
+                                % (action, number, xml.sax.saxutils.escape(condition)))
         actions += ["  <InstallExecuteSequence>"] + sequence + ["  </InstallExecuteSequence>",
                                                                  "</Include>"]
     lines += ["  </Fragment>", "</Wix>"]
@@ -169,11 +176,12 @@ def write_sources(tree, program_files, stand_ins, out_dir):
 
 def pe_version(path):
     """The file's fixed version (a.b.c.d), or None when it has no version resource."""
-    reader = os.path.join(ROOT, "tests/e2e/pe_version.py")
-    result = subprocess.run([sys.executable, reader, path], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    match = re.search(r"^FixedFileVersion=(\S+)$", result.stdout, re.M)
-    return match.group(1) if match else None
+    sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
+    import pe_version as reader
+    try:
+        return dict(reader.read_version(path)).get("FixedFileVersion")
+    except (OSError, reader.Malformed, struct.error):
+        return None
 
 
 def finish_tables(msi, keys, overrides):
@@ -190,8 +198,7 @@ def finish_tables(msi, keys, overrides):
         queries.append("INSERT INTO `RemoveFile` (`FileKey`, `Component_`, `FileName`, "
                        "`DirProperty`, `InstallMode`) VALUES ('%s', 'ProgramFolder', '%s', "
                        "'INSTALLDIR', 2)" % (key, pattern))
-    for query in queries:
-        run(["msibuild", msi, "-q", query])
+    run(["msibuild", msi] + [arg for query in queries for arg in ("-q", query)])
 
 
 def fingerprint(paths):

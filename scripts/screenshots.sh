@@ -2,13 +2,15 @@
 # The README's pictures, taken from the running program on a virtual display so they show
 # what the build does today: docs/screenshots/panel.png (the panel, and the two corner markers
 # around the region to record) and docs/screenshots/recording.png (the same while recording).
-# Builds the test build first. Commit the pictures it writes.
+# Builds the test build first (--no-build: uses it as it is). Commit the pictures it writes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
 out=$root/docs/screenshots
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh" win64
+if [ "${1:-}" != --no-build ]; then
+  "$root/scripts/setup.sh"
+  "$root/scripts/build.sh" win64
+fi
 . "$root/scripts/wine-env.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-shots.XXXXXX")
 trap 'tavlo_stop_env; rm -rf "$work"' EXIT
