@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The README's pictures, taken from the running program on a virtual display so they show
-# what the build does today: docs/screenshots/panel.png (the panel, and the two corner markers
-# around the region to record) and docs/screenshots/recording.png (the same while recording).
+# The README's picture, taken from the running program on a virtual display so it shows what
+# the build does today: docs/screenshots/panel.png (the panel, and the two corner markers
+# around the region to record).
 # Builds the test build first (--no-build: uses it as it is). Commit the pictures it writes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,20 +50,21 @@ wait_for_panel() {
   return 1
 }
 
-# The panel as it comes up; the markers appear at its first tick.
+# Show Markers on the panel puts the two corner markers at the region's corners.
+show_markers() {
+  local geometry x y
+  geometry=$(xwininfo -name Tavlo)
+  x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geometry")
+  y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geometry")
+  xdotool mousemove $((x + 72)) $((y + 88)) click 1
+  sleep 2
+}
+
+# The panel after its first tick, with the markers shown.
 "$WINE" "$folder/Tavlo.exe" </dev/null >/dev/null 2>&1 &
 tavlo=$!
 wait_for_panel
 sleep 4
+show_markers
 shoot "$out/panel.png"
 kill "$tavlo" 2>/dev/null || true
-wineserver -k 2>/dev/null || true
-tavlo_start_wine
-
-# While recording: scripts/record.sh presses Record; the picture is taken a moment later.
-"$root/scripts/record.sh" --installed 8 "$folder" >"$work/record.log" 2>&1 &
-recording=$!
-for _ in $(seq 240); do grep -q '^Recording: .*|' "$work/record.log" && break; sleep 0.25; done
-sleep 2
-shoot "$out/recording.png"
-wait "$recording" || { cat "$work/record.log"; exit 1; }

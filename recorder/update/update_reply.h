@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
-// The version this program reports and compares.
-constexpr char kOwnVersion[] = "2.0 - 05.27.08";
+#include "recorder/resources/version.h"
+
+// The version this program reports and compares (also in the program file's version resource).
+constexpr char kOwnVersion[] = TAVLO_VERSION_TEXT;
 // The text in front of the server's version in its reply.
 constexpr char kReplyMarker[] = "Tavlo Version: ";
 

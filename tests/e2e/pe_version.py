@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the version resource of a PE file (EXE or DLL, 32- or 64-bit), one value a line:
 "FixedFileVersion=a.b.c.d", "FileType=APP|DLL|<n>", then each "Key=Value" of its string
-table. Exits 1 with a message when the file has no readable version resource."""
+table. Exits 1 with a message when the file has no readable version resource. Given several
+files, it reads them all and puts "FILE: " in front of each line."""
 import struct
 import sys
 
@@ -116,15 +117,20 @@ def read_version(path):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: pe_version.py FILE")
-    try:
-        values = read_version(sys.argv[1])
-    except (OSError, Malformed, struct.error) as error:
-        print("%s: %s" % (sys.argv[1], error), file=sys.stderr)
-        sys.exit(1)
-    for key, value in values:
-        print("%s=%s" % (key, value))
+    if len(sys.argv) < 2:
+        sys.exit("usage: pe_version.py FILE...")
+    status = 0
+    for path in sys.argv[1:]:
+        prefix = path + ": " if len(sys.argv) > 2 else ""
+        try:
+            values = read_version(path)
+        except (OSError, Malformed, struct.error) as error:
+            print("%s: %s" % (path, error), file=sys.stderr)
+            status = 1
+            continue
+        for key, value in values:
+            print("%s%s=%s" % (prefix, key, value))
+    sys.exit(status)
 
 
 if __name__ == "__main__":

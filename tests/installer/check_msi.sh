@@ -8,7 +8,7 @@
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tree=${1:?tree}
-msi=${2:?msi}
+msi=$(realpath "${2:?msi}")
 stage=$(dirname "$msi")/installer
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-msi.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT

@@ -4,7 +4,7 @@
 #   check_versions.sh MSI [--skip NAME]... [--only NAME]...
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
-msi=${1:?msi}
+msi=$(realpath "${1:?msi}")
 shift
 skip=() only=()
 while [ $# -gt 0 ]; do
@@ -29,14 +29,22 @@ expect() {  # KEY VALUE: the resource holds KEY with exactly VALUE
   got=$(sed -n "s/^$1=//p" <<<"$values" | head -n1)
   [ "$got" = "$2" ] || fail "$1 is \"$got\", expected \"$2\""
 }
+files=()
 while IFS= read -r -d '' file; do
-  name=$(basename "$file")
-  lower=${name,,}
+  lower=$(basename "${file,,}")
   [[ " ${skip[*]} " == *" $lower "* ]] && continue
   [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $lower "* ]] && continue
+  files+=("$file")
+done < <(find "$tmp" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
+# One reader for all files ("FILE: KEY=VALUE" lines, complaints on the error stream).
+all=$(python3 "$root/tests/e2e/pe_version.py" "${files[@]}" /dev/null 2>"$tmp/errors.txt")
+for file in "${files[@]}"; do
+  name=$(basename "$file")
+  lower=${name,,}
   checked=$((checked + 1))
-  if ! values=$(python3 "$root/tests/e2e/pe_version.py" "$file" 2>&1); then
-    fail "$values"
+  values=$(grep -F "$file: " <<<"$all" | sed "s|^$file: ||")
+  if [ -z "$values" ]; then
+    fail "$(grep -F "$file:" "$tmp/errors.txt")"
     continue
   fi
   for key in CompanyName ProductName FileVersion InternalName OriginalFilename; do
@@ -63,7 +71,7 @@ while IFS= read -r -d '' file; do
       [ "$(sed -n 's/^OriginalFilename=//p' <<<"$values" | tr '[:upper:]' '[:lower:]')" = "$lower" ] ||
         fail "OriginalFilename does not name the file" ;;
   esac
-done < <(find "$tmp" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
+done
 [ "$checked" -gt 0 ] || { echo "FAIL: no program or DLL checked in $msi"; exit 1; }
 [ "$failures" -eq 0 ] || exit 1
 echo "check_versions: $checked files carry their version resources"
