@@ -36,16 +36,17 @@ function(tavlo_target_file_name target out)
   set(${out} ${prefix}${name}${suffix} PARENT_SCOPE)
 endfunction()
 
-# Every program and DLL built into peers/ outside a test folder (peers/com, peers/programs,
-# peers/override: what the install scripts and the test installer carry) gets a version
-# resource named after its file.
+# Every program and DLL of peers/ that is put in a place of its own (peers/com, peers/programs,
+# peers/override, beside the programs: what the install scripts and the test installer carry;
+# test programs stay where CMake puts them) gets a version resource named after its file.
 function(tavlo_stand_in_version_resources)
   tavlo_targets_in(${CMAKE_SOURCE_DIR} targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
+    get_target_property(source ${target} SOURCE_DIR)
     get_target_property(dir ${target} RUNTIME_OUTPUT_DIRECTORY)
-    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY)$" OR NOT dir MATCHES "^${CMAKE_BINARY_DIR}/peers/"
-       OR dir MATCHES "/tests?(/|$)")
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY)$" OR NOT source MATCHES "^${CMAKE_SOURCE_DIR}/peers/"
+       OR NOT dir OR dir MATCHES "/tests?(/|$)")
       continue()
     endif()
     tavlo_target_file_name(${target} FILE_NAME)

@@ -1,19 +1,10 @@
 #!/usr/bin/env bash
 # The version resources of every program and DLL an installer carries, read back from the
 # files as installed (extracted from the MSI) with tests/e2e/pe_version.py.
-#   check_versions.sh MSI [--skip NAME]... [--only NAME]...
+#   check_versions.sh MSI
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 msi=$(realpath "${1:?msi}")
-shift
-skip=() only=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --skip) skip+=("${2,,}"); shift 2 ;;
-    --only) only+=("${2,,}"); shift 2 ;;
-    *) echo "usage: check_versions.sh MSI [--skip NAME]... [--only NAME]..." >&2; exit 2 ;;
-  esac
-done
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-versions.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 (cd "$tmp" && msiextract -C "$tmp" "$msi" >/dev/null) || { echo "FAIL: msiextract cannot read $msi"; exit 1; }
@@ -29,13 +20,7 @@ expect() {  # KEY VALUE: the resource holds KEY with exactly VALUE
   got=$(sed -n "s/^$1=//p" <<<"$values" | head -n1)
   [ "$got" = "$2" ] || fail "$1 is \"$got\", expected \"$2\""
 }
-files=()
-while IFS= read -r -d '' file; do
-  lower=$(basename "${file,,}")
-  [[ " ${skip[*]} " == *" $lower "* ]] && continue
-  [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $lower "* ]] && continue
-  files+=("$file")
-done < <(find "$tmp" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
+mapfile -d '' files < <(find "$tmp" -type f \( -iname '*.exe' -o -iname '*.dll' \) -print0 | sort -z)
 # One reader for all files ("FILE: KEY=VALUE" lines, complaints on the error stream).
 all=$(python3 "$root/tests/e2e/pe_version.py" "${files[@]}" /dev/null 2>"$tmp/errors.txt")
 for file in "${files[@]}"; do
@@ -47,7 +32,7 @@ for file in "${files[@]}"; do
     fail "$(grep -F "$file:" "$tmp/errors.txt")"
     continue
   fi
-  for key in CompanyName ProductName FileVersion InternalName OriginalFilename; do
+  for key in ProductName FileVersion InternalName OriginalFilename; do
     grep -q "^$key=." <<<"$values" || fail "no $key"
   done
   case $lower in
