@@ -45,3 +45,11 @@ inline const GUID kVideoParamMaxBitrate = {
 // MPEG-2 video encoder: the bit rate (32-bit integer, bit/s).
 inline const GUID kVideoParamBitrate = {
     0xbdd50372, 0x38e2, 0x4a26, {0xba, 0x15, 0x48, 0x2b, 0x70, 0xee, 0x13, 0x6c}};
+// Tavlo's own parameters (not the vendor's): which standard the video encoder writes (0 MPEG-2,
+// 1 MPEG-1; the multiplexer follows with a program stream or an MPEG-1 system stream) and the
+// Layer II encoder's bit rate (bit/s). A filter that lacks them refuses them; the recording
+// then goes on with the filter's own choice.
+inline const GUID kVideoParamStreamType = {
+    0x358d45bd, 0xb296, 0x47ba, {0x90, 0xcb, 0x9d, 0x53, 0x7b, 0xbb, 0x45, 0x63}};
+inline const GUID kAudioParamBitrate = {
+    0xa02952f0, 0x82e9, 0x4120, {0xb5, 0x4e, 0x1c, 0xe4, 0x92, 0x82, 0x8e, 0x76}};

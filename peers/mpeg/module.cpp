@@ -14,10 +14,10 @@ const dsb::RegisteredPin kVideoEncoderPins[] = {
     {L"Output", true, &MEDIATYPE_Video, &kSubtypeMpeg2Video}};
 const dsb::RegisteredPin kAudioEncoderPins[] = {
     {L"XForm In", false, &MEDIATYPE_Audio, &MEDIASUBTYPE_PCM},
-    {L"XForm Out", true, &MEDIATYPE_Audio, &kSubtypeDvdLpcm}};
+    {L"XForm Out", true, &MEDIATYPE_Audio, &MEDIASUBTYPE_MPEG1AudioPayload}};
 const dsb::RegisteredPin kMuxPins[] = {
     {L"Input0", false, &MEDIATYPE_Video, &kSubtypeMpeg2Video},
-    {L"Input1", false, &MEDIATYPE_Audio, &kSubtypeDvdLpcm},
+    {L"Input1", false, &MEDIATYPE_Audio, &MEDIASUBTYPE_MPEG1AudioPayload},
     {L"Out", true, &MEDIATYPE_Stream, &kSubtypeMpeg2Program}};
 const dsb::RegisteredPin kTimeMarkerPins[] = {
     {L"Input", false, &MEDIATYPE_Stream, &GUID_NULL},

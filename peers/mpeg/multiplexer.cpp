@@ -27,11 +27,18 @@ MuxInputPin::MuxInputPin(MuxFilter* filter, const wchar_t* name, bool video)
 
 HRESULT MuxInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   if (video_)
-    return mt.majortype == MEDIATYPE_Video && mt.subtype == kSubtypeMpeg2Video ? S_OK
-                                                                               : VFW_E_TYPE_NOT_ACCEPTED;
-  return mt.majortype == MEDIATYPE_Audio && mt.subtype == kSubtypeDvdLpcm && LpcmCompatibleFormat(mt)
-             ? S_OK
-             : VFW_E_TYPE_NOT_ACCEPTED;
+    return mt.majortype == MEDIATYPE_Video &&
+                   (mt.subtype == kSubtypeMpeg2Video || mt.subtype == MEDIASUBTYPE_MPEG1Payload)
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
+  if (mt.majortype != MEDIATYPE_Audio) return VFW_E_TYPE_NOT_ACCEPTED;
+  if (mt.subtype == MEDIASUBTYPE_MPEG1AudioPayload && mt.formattype == FORMAT_WaveFormatEx &&
+      mt.pbFormat && mt.cbFormat >= sizeof(WAVEFORMATEX))
+    return S_OK;
+  // LPCM only in a program stream: not beside MPEG-1 video.
+  const bool mpeg1_video = owner_->VideoIsMpeg1();
+  return mt.subtype == kSubtypeDvdLpcm && LpcmCompatibleFormat(mt) && !mpeg1_video ? S_OK
+                                                                                  : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT MuxInputPin::Active() {
@@ -51,15 +58,17 @@ HRESULT MuxInputPin::OnEndOfStream() {
 MuxOutputPin::MuxOutputPin(MuxFilter* filter) : dsb::OutputPin(filter, L"Out") {}
 
 HRESULT MuxOutputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-  return mt.majortype == MEDIATYPE_Stream && mt.subtype == kSubtypeMpeg2Program ? S_OK
-                                                                                : VFW_E_TYPE_NOT_ACCEPTED;
+  const GUID& wanted = static_cast<MuxFilter*>(Owner())->VideoIsMpeg1() ? MEDIASUBTYPE_MPEG1System
+                                                                         : kSubtypeMpeg2Program;
+  return mt.majortype == MEDIATYPE_Stream && mt.subtype == wanted ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT MuxOutputPin::GetMediaType(int index, AM_MEDIA_TYPE* mt) {
   if (index != 0) return VFW_S_NO_MORE_ITEMS;
   dsb::MediaType type;
   type->majortype = MEDIATYPE_Stream;
-  type->subtype = kSubtypeMpeg2Program;
+  type->subtype = static_cast<MuxFilter*>(Owner())->VideoIsMpeg1() ? MEDIASUBTYPE_MPEG1System
+                                                                    : kSubtypeMpeg2Program;
   type->formattype = FORMAT_None;
   type->bFixedSizeSamples = FALSE;
   type->lSampleSize = 1;
@@ -109,17 +118,27 @@ HRESULT MuxFilter::QueryExtra(REFIID iid, void** out) {
 HRESULT MuxFilter::OnStreamStart() {
   std::lock_guard<std::mutex> lock(mux_lock_);
   mpeg::AudioFormat format;
-  const WAVEFORMATEX* wf = audio_.IsConnected() ? LpcmCompatibleFormat(audio_.CurrentType()) : nullptr;
-  if (wf) {
-    format.sample_rate = static_cast<int>(wf->nSamplesPerSec);
-    format.channels = wf->nChannels;
+  bool audio = false;
+  if (audio_.IsConnected()) {
+    const AM_MEDIA_TYPE& mt = audio_.CurrentType();
+    const auto* wf = reinterpret_cast<const WAVEFORMATEX*>(mt.pbFormat);
+    if (wf && mt.cbFormat >= sizeof(WAVEFORMATEX)) {
+      format.sample_rate = static_cast<int>(wf->nSamplesPerSec);
+      format.channels = wf->nChannels;
+      format.mpeg = mt.subtype == MEDIASUBTYPE_MPEG1AudioPayload;
+      audio = true;
+    }
   }
-  packer_.Reset(video_.IsConnected(), wf ? &format : nullptr);
+  packer_.Reset(video_.IsConnected(), audio ? &format : nullptr, VideoIsMpeg1());
   packs_.clear();
   eos_sent_ = false;
   content_end_ = 0;
   video_units_ = audio_units_ = bytes_ = 0;
   return S_OK;
+}
+
+bool MuxFilter::VideoIsMpeg1() {
+  return video_.IsConnected() && video_.CurrentType().subtype == MEDIASUBTYPE_MPEG1Payload;
 }
 
 void MuxFilter::OnStreamStop() {

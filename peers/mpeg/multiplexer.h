@@ -1,5 +1,6 @@
-// "MainConcept MPEG Multiplexer-Plus": MPEG-2 video on "Input0", LPCM audio on "Input1", an
-// MPEG-2 program stream on "Out". Each arriving picture or audio buffer is packed at once
+// "MainConcept MPEG Multiplexer-Plus": MPEG-2 or MPEG-1 video on "Input0", MPEG audio (or
+// LPCM beside MPEG-2 video) on "Input1"; on "Out" an MPEG-2 program stream, or an MPEG-1
+// system stream when the video is MPEG-1 (decided by the video connection, made first). Each arriving picture or audio buffer is packed at once
 // (one PES packet a pack) and delivered, from the arriving thread under one lock, so nothing
 // is held back when the graph stops. Output samples carry the stream time they cover: start
 // at the pack's clock, stop at the end of the content, which the sink uses to continue a
@@ -57,6 +58,8 @@ class MuxFilter : public dsb::Filter, public ModuleConfigImpl {
 
   int PinCount() override { return 3; }
   dsb::Pin* PinAt(int index) override;
+
+  bool VideoIsMpeg1();
 
   // From the input pins' streaming threads.
   HRESULT Receive(MuxInputPin* pin, IMediaSample* sample);

@@ -16,11 +16,24 @@ int LpcmRateIndex(int sample_rate) {
   }
 }
 
-void WritePackHeader(uint64_t scr27, uint32_t mux_rate, std::vector<uint8_t>* out) {
+void WritePackHeader(uint64_t scr27, uint32_t mux_rate, std::vector<uint8_t>* out, bool mpeg1) {
   const uint64_t base = (scr27 / 300) & ((uint64_t{1} << 33) - 1);
   const uint32_t ext = static_cast<uint32_t>(scr27 % 300);
   BitWriter b(out);
   b.StartCode(kPackStartCode);
+  if (mpeg1) {
+    b.Put(2, 4);  // '0010'
+    b.Put(static_cast<uint32_t>(base >> 30) & 7, 3);
+    b.Put(1, 1);
+    b.Put(static_cast<uint32_t>(base >> 15) & 0x7FFF, 15);
+    b.Put(1, 1);
+    b.Put(static_cast<uint32_t>(base) & 0x7FFF, 15);
+    b.Put(1, 1);
+    b.Put(1, 1);
+    b.Put(mux_rate & 0x3FFFFF, 22);
+    b.Put(1, 1);
+    return;
+  }
   b.Put(1, 2);  // '01': MPEG-2
   b.Put(static_cast<uint32_t>(base >> 30) & 7, 3);
   b.Put(1, 1);
@@ -37,7 +50,20 @@ void WritePackHeader(uint64_t scr27, uint32_t mux_rate, std::vector<uint8_t>* ou
 }
 
 bool ReadPackScr(const uint8_t* p, size_t size, uint64_t* scr27) {
-  if (size < 14 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != kPackStartCode) return false;
+  if (size < 12 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != kPackStartCode) return false;
+  if ((p[4] & 0xF1) == 0x21) {  // MPEG-1
+    if ((p[6] & 1) == 0 || (p[8] & 1) == 0) return false;
+    BitReader r(p + 4, 5);
+    r.Skip(4);
+    uint64_t base = uint64_t{r.Get(3)} << 30;
+    r.Skip(1);
+    base |= uint64_t{r.Get(15)} << 15;
+    r.Skip(1);
+    base |= r.Get(15);
+    *scr27 = base * 300;
+    return true;
+  }
+  if (size < 14) return false;
   if ((p[4] & 0xC4) != 0x44 || (p[6] & 4) == 0 || (p[8] & 4) == 0 || (p[9] & 1) == 0) return false;
   BitReader r(p + 4, 6);
   r.Skip(2);
@@ -71,9 +97,11 @@ uint64_t GetTimeStamp(const uint8_t* f) {
          (uint64_t{f[3]} << 7) | (f[4] >> 1);
 }
 
-void ProgramStreamMuxer::Reset(bool video, const AudioFormat* audio) {
+void ProgramStreamMuxer::Reset(bool video, const AudioFormat* audio, bool mpeg1_system) {
   video_ = video;
-  audio_on_ = audio != nullptr && audio->channels > 0 && LpcmRateIndex(audio->sample_rate) >= 0;
+  mpeg1_ = mpeg1_system;
+  audio_on_ = audio != nullptr && audio->channels > 0 &&
+              (audio->mpeg || (!mpeg1_system && LpcmRateIndex(audio->sample_rate) >= 0));
   if (audio_on_) audio_ = *audio;
   system_header_written_ = false;
   next_scr27_ = 0;
@@ -88,7 +116,7 @@ void ProgramStreamMuxer::Pack(uint8_t stream_id, int64_t arrival_100ns, bool has
   // the mux rate.
   const uint64_t arrival27 = arrival_100ns > 0 ? static_cast<uint64_t>(arrival_100ns) * 27 / 10 : 0;
   const uint64_t scr = std::max(next_scr27_, arrival27);
-  WritePackHeader(scr, kMuxRate, out);
+  WritePackHeader(scr, kMuxRate, out, mpeg1_);
 
   if (!system_header_written_) {
     system_header_written_ = true;
@@ -113,7 +141,7 @@ void ProgramStreamMuxer::Pack(uint8_t stream_id, int64_t arrival_100ns, bool has
       b.Put(2048, 13);  // 2 MB
     }
     if (audio_on_) {
-      b.Put(kPrivateStream1, 8);
+      b.Put(audio_.mpeg ? kAudioStreamId : kPrivateStream1, 8);
       b.Put(3, 2);
       b.Put(0, 1);      // scale: 128 bytes
       b.Put(512, 13);   // 64 KB
@@ -124,6 +152,20 @@ void ProgramStreamMuxer::Pack(uint8_t stream_id, int64_t arrival_100ns, bool has
     out->insert(out->end(), body.begin(), body.end());
   }
 
+  if (mpeg1_) {
+    // MPEG-1 packet: the time stamp (or 0x0F for none) right after the length.
+    const size_t packet_length = (has_pts ? 5 : 1) + extra_size + size;
+    const uint8_t head[6] = {0, 0, 1, stream_id, static_cast<uint8_t>(packet_length >> 8),
+                             static_cast<uint8_t>(packet_length)};
+    out->insert(out->end(), head, head + 6);
+    if (has_pts) {
+      uint8_t field[5];
+      PutTimeStamp(2, pts90, field);
+      out->insert(out->end(), field, field + 5);
+    } else {
+      out->push_back(0x0F);
+    }
+  } else {
   const size_t header_data = has_pts ? 5 : 0;
   const size_t packet_length = 3 + header_data + extra_size + size;
   const uint8_t head[9] = {0, 0, 1, stream_id, static_cast<uint8_t>(packet_length >> 8),
@@ -136,6 +178,7 @@ void ProgramStreamMuxer::Pack(uint8_t stream_id, int64_t arrival_100ns, bool has
     uint8_t field[5];
     PutTimeStamp(2, pts90, field);
     out->insert(out->end(), field, field + 5);
+  }
   }
   if (extra_size) out->insert(out->end(), extra, extra + extra_size);
   out->insert(out->end(), payload, payload + size);
@@ -158,6 +201,19 @@ void ProgramStreamMuxer::AddVideo(const uint8_t* data, size_t size, int64_t time
 
 void ProgramStreamMuxer::AddAudio(const uint8_t* data, size_t size, int64_t time, std::vector<uint8_t>* out) {
   if (!audio_on_) return;
+  if (audio_.mpeg) {
+    // Frames as they come, stamped with the time of the first; a large piece goes in several
+    // packets, only the first stamped.
+    const uint64_t pts = static_cast<uint64_t>(To90k(time) + kPresentationDelay90k);
+    const size_t room = kPackSize - 14 - 9 - 5 - (system_header_written_ ? 0 : 32);
+    size_t done = 0;
+    while (done < size) {
+      const size_t n = std::min(room, size - done);
+      Pack(kAudioStreamId, time, done == 0, pts, done == 0, nullptr, 0, data + done, n, out);
+      done += n;
+    }
+    return;
+  }
   const size_t frame = static_cast<size_t>(audio_.channels) * 2;
   size -= size % frame;
   if (size == 0) return;

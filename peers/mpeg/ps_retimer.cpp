@@ -20,8 +20,8 @@ bool HasPesHeader(uint8_t id) {
 }  // namespace
 
 bool StartsWithPack(const uint8_t* d, size_t size) {
-  return size >= 14 && d[0] == 0 && d[1] == 0 && d[2] == 1 && d[3] == kPackStartCode &&
-         (d[4] & 0xC0) == 0x40;
+  if (size < 12 || d[0] != 0 || d[1] != 0 || d[2] != 1 || d[3] != kPackStartCode) return false;
+  return (size >= 14 && (d[4] & 0xC0) == 0x40) || (d[4] & 0xF1) == 0x21;
 }
 
 long long ProgramStreamUnitLength(const uint8_t* d, size_t size) {
@@ -45,19 +45,34 @@ long long ProgramStreamUnitLength(const uint8_t* d, size_t size) {
 
 void ProgramStreamRetimer::Shift(uint8_t* u, size_t size) {
   const uint8_t id = u[3];
-  if (id == kPackStartCode && size >= 14 && (u[4] & 0xC0) == 0x40) {
+  if (id == kPackStartCode) {
     uint64_t scr27 = 0;
     if (!ReadPackScr(u, size, &scr27)) return;
+    const bool mpeg1 = (u[4] & 0xF1) == 0x21;
+    mpeg1_ = mpeg1;
     uint64_t base = (scr27 / 300 + static_cast<uint64_t>(offset90_)) % kWrap33;
     std::vector<uint8_t> header;
-    WritePackHeader(base * 300 + scr27 % 300, 0, &header);
-    // Only the six SCR bytes change; the mux rate and stuffing stay as they were.
-    std::memcpy(u + 4, header.data() + 4, 6);
+    WritePackHeader(base * 300 + scr27 % 300, 0, &header, mpeg1);
+    // Only the SCR bytes change; the mux rate and stuffing stay as they were.
+    std::memcpy(u + 4, header.data() + 4, mpeg1 ? 5 : 6);
     last_scr90_ = std::max(last_scr90_, static_cast<int64_t>(base));
     return;
   }
-  if (id < kSystemHeaderCode || id == kSystemHeaderCode || !HasPesHeader(id) || size < 9) return;
-  if ((u[6] & 0xC0) != 0x80) return;  // an MPEG-1 packet: left as it is
+  if (id < kSystemHeaderCode || id == kSystemHeaderCode || !HasPesHeader(id) || size < 7) return;
+  if ((u[6] & 0xC0) != 0x80) {
+    // An MPEG-1 packet: stuffing, the buffer size, then PTS or PTS and DTS.
+    size_t at = 6;
+    while (at < size && u[at] == 0xFF) ++at;
+    if (at + 2 <= size && (u[at] & 0xC0) == 0x40) at += 2;
+    if (at >= size) return;
+    const int kind = u[at] >> 4;
+    for (int i = 0; i < (kind == 3 ? 2 : kind == 2 ? 1 : 0) && at + 5 <= size; ++i, at += 5) {
+      const uint64_t ts = (GetTimeStamp(u + at) + static_cast<uint64_t>(offset90_)) % kWrap33;
+      PutTimeStamp(static_cast<uint8_t>(u[at] >> 4), ts, u + at);
+    }
+    return;
+  }
+  if (size < 9) return;
   const int flags = u[7] >> 6;
   const size_t header_end = 9 + u[8];
   if (flags >= 2 && header_end >= 14 && size >= 14) {
@@ -96,8 +111,10 @@ void ProgramStreamRetimer::Feed(const uint8_t* data, size_t size, std::vector<ui
       Shift(unit, static_cast<size_t>(length));
     } else {
       uint64_t scr27 = 0;
-      if (unit[3] == kPackStartCode && ReadPackScr(unit, static_cast<size_t>(length), &scr27))
+      if (unit[3] == kPackStartCode && ReadPackScr(unit, static_cast<size_t>(length), &scr27)) {
         last_scr90_ = std::max(last_scr90_, static_cast<int64_t>(scr27 / 300));
+        mpeg1_ = (unit[4] & 0xF1) == 0x21;
+      }
     }
     out->insert(out->end(), unit, unit + length);
     pos += static_cast<size_t>(length);
@@ -112,7 +129,7 @@ void ProgramStreamRetimer::Finish(std::vector<uint8_t>* out) {
 
 StreamTail ScanProgramStreamTail(const uint8_t* data, size_t size) {
   StreamTail result;
-  for (size_t start = 0; start + 14 <= size; ++start) {
+  for (size_t start = 0; start + 12 <= size; ++start) {
     if (!StartsWithPack(data + start, size - start)) continue;
     // Walk whole units from this pack to the end.
     size_t pos = start;

@@ -24,12 +24,15 @@ class ProgramStreamRetimer {
 
   // The largest SCR passed on (after the shift), 90 kHz; -1 before the first pack.
   int64_t LastScr90() const { return last_scr90_; }
+  // Whether the last pack passed on was an MPEG-1 one (a system stream, not a program stream).
+  bool Mpeg1() const { return mpeg1_; }
 
  private:
   void Shift(uint8_t* unit, size_t size);
   int64_t offset90_;
   std::vector<uint8_t> pending_;
   int64_t last_scr90_ = -1;
+  bool mpeg1_ = false;
 };
 
 // Where a program stream held in the last bytes of a file ends.
@@ -42,7 +45,7 @@ struct StreamTail {
 // from the front; the first whose units run on to the end decides.
 StreamTail ScanProgramStreamTail(const uint8_t* data, size_t size);
 
-// True when the data starts with an MPEG-2 pack header.
+// True when the data starts with an MPEG-2 or MPEG-1 pack header.
 bool StartsWithPack(const uint8_t* data, size_t size);
 
 }  // namespace mpeg

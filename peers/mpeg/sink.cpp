@@ -22,8 +22,10 @@ constexpr size_t kMaxPath = 32767;
 SinkInputPin::SinkInputPin(SinkFilter* filter) : dsb::InputPin(filter, L"Input"), owner_(filter) {}
 
 HRESULT SinkInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
-  return mt.majortype == MEDIATYPE_Stream && mt.subtype == kSubtypeMpeg2Program ? S_OK
-                                                                                : VFW_E_TYPE_NOT_ACCEPTED;
+  return mt.majortype == MEDIATYPE_Stream &&
+                 (mt.subtype == kSubtypeMpeg2Program || mt.subtype == MEDIASUBTYPE_MPEG1System)
+             ? S_OK
+             : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT SinkInputPin::OnReceive(IMediaSample* sample) { return owner_->Write(sample); }

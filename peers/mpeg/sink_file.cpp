@@ -66,8 +66,9 @@ HRESULT SinkFile::Open(const std::wstring& path, WriteMode mode, std::wstring* n
   }
   if (size.QuadPart > 0 && mode == WriteMode::kAppend) {
     const uint64_t total = static_cast<uint64_t>(size.QuadPart);
-    uint8_t head[14];
-    if (!ReadAt(h, 0, head, sizeof head) || !mpeg::StartsWithPack(head, sizeof head)) {
+    uint8_t head[14] = {};
+    const DWORD head_size = static_cast<DWORD>(std::min<uint64_t>(total, sizeof head));
+    if (!ReadAt(h, 0, head, head_size) || !mpeg::StartsWithPack(head, head_size)) {
       CloseHandle(h);
       *note = L"the file is not an MPEG program stream; left as it was";
       return VFW_E_INVALID_FILE_FORMAT;
@@ -137,7 +138,7 @@ HRESULT SinkFile::Finish() {
     int64_t end90 = content_end90_ >= 0 ? offset90_ + content_end90_ : 0;
     end90 = std::max(end90, retimer_.LastScr90());
     out_.clear();
-    mpeg::WritePackHeader(static_cast<uint64_t>(end90) * 300, mpeg::kMuxRate, &out_);
+    mpeg::WritePackHeader(static_cast<uint64_t>(end90) * 300, mpeg::kMuxRate, &out_, retimer_.Mpeg1());
     mpeg::WriteProgramEnd(&out_);
     hr = WriteRaw(out_.data(), out_.size());
     // Anything of an earlier end beyond this point goes.

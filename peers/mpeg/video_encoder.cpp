@@ -11,6 +11,7 @@
 #include "peers/dshow_base/media_type.h"
 #include "peers/dshow_base/module.h"
 #include "peers/mpeg/mpeg_types.h"
+#include "peers/codec/mpeg2_video.h"
 
 const CLSID CLSID_StandInMpeg2VideoEncoder = {
     0x5c1e3b41, 0x7a0d, 0x4c55, {0x9e, 0x3b, 0x2a, 0x6f, 0x0d, 0x7c, 0x8e, 0x11}};
@@ -21,11 +22,12 @@ const wchar_t kName[] = L"MainConcept MPEG-2 Video Encoder";
 
 // The initial bounds lie on either side of every rate the recorder asks for (up to 6 Mbit/s),
 // so its "lower a bound above the rate" and "raise a bound below it" both take effect.
-enum { kMin, kMax, kRate, kPictures, kRepeated, kDropped, kParamCount };
+enum { kMin, kMax, kRate, kStreamType, kPictures, kRepeated, kDropped, kParamCount };
 const ModuleParam kParams[kParamCount] = {
     {&kVideoParamMinBitrate, L"min_bitrate", VT_I4, 12000000, 0, 200000000, false},
     {&kVideoParamMaxBitrate, L"max_bitrate", VT_I4, 1000000, 0, 200000000, false},
     {&kVideoParamBitrate, L"bitrate", VT_I4, 4000000, 10000, 200000000, false},
+    {&kVideoParamStreamType, L"stream_type", VT_I4, 0, 0, 1, false},
     {&kVideoFigurePictures, L"pictures", VT_I4, 0, 0, 1e18, true},
     {&kVideoFigureRepeated, L"repeated", VT_I4, 0, 0, 1e18, true},
     {&kVideoFigureDropped, L"dropped", VT_I4, 0, 0, 1e18, true},
@@ -33,6 +35,16 @@ const ModuleParam kParams[kParamCount] = {
 
 // A gap longer than this (a source that stalled) is left as it is instead of filled.
 constexpr int64_t kMaxRepeatSlots = 300;
+// The bytes of a coded key picture before its group header: the sequence header (and its
+// extension), which the output type carries.
+size_t SequenceHeaderSize(const std::vector<uint8_t>& coded) {
+  for (size_t i = 4; i + 3 < coded.size(); ++i)
+    if (coded[i] == 0 && coded[i + 1] == 0 && coded[i + 2] == 1 && coded[i + 3] == 0xB8) return i;
+  return coded.size();
+}
+
+// A key picture at least this often, so that a damaged or cut file resumes quickly.
+constexpr double kKeyInterval = 2.0;
 
 }  // namespace
 
@@ -75,57 +87,96 @@ HRESULT VideoEncoderFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
   return ReadInput(in, &f) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
-mpeg::SequenceInfo VideoEncoderFilter::Sequence(const InputFormat& f) {
-  mpeg::SequenceInfo s;
-  s.width = f.width;
-  s.height = f.height;
-  s.rate = mpeg::ChooseFrameRate(f.frame_time);
-  s.bit_rate = static_cast<uint32_t>(Committed(kRate));
-  return s;
+VideoEncoderFilter::Coding VideoEncoderFilter::ChooseCoding(const InputFormat& f) {
+  Coding c;
+  c.config.width = f.width;
+  c.config.height = f.height;
+  c.config.mpeg1 = Committed(kStreamType) == 1;
+  if (c.config.mpeg1) {
+    const mpeg::Mpeg1Rate rate = mpeg::ChooseMpeg1Rate(f.frame_time);
+    c.config.rate = rate.code;
+    c.repeat = rate.repeat;
+  } else {
+    c.config.rate = mpeg::ChooseFrameRate(f.frame_time);
+  }
+  c.config.bit_rate = static_cast<uint32_t>(Committed(kRate));
+  const double fps = static_cast<double>(c.config.rate.num) / c.config.rate.den;
+  c.config.gop = std::max(1, static_cast<int>(std::floor(fps * kKeyInterval)));
+  return c;
 }
 
 HRESULT VideoEncoderFilter::GetOutputType(int index, AM_MEDIA_TYPE* out) {
   if (index != 0) return VFW_S_NO_MORE_ITEMS;
   InputFormat f;
   if (!ReadInput(Input().CurrentType(), &f)) return VFW_S_NO_MORE_ITEMS;
-  const mpeg::SequenceInfo s = Sequence(f);
+  const Coding c = ChooseCoding(f);
+  // The sequence header as the first key picture carries it.
+  mpeg::VideoEncoder probe;
+  mpeg::YuvPicture blank;
   std::vector<uint8_t> header;
-  mpeg::WriteSequenceAndGop(s, 0, &header);
-  const size_t size = offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + header.size();
+  if (!probe.Configure(c.config) || !blank.Allocate(f.width, f.height)) return E_OUTOFMEMORY;
+  probe.Encode(blank, true, &header);
+  const size_t header_size = SequenceHeaderSize(header);
+  header.resize(header_size);
   dsb::MediaType mt;
-  auto* info = reinterpret_cast<MPEG2VIDEOINFO*>(mt.AllocFormat(kFormatMpeg2Video, static_cast<ULONG>(size)));
-  if (!info) return E_OUTOFMEMORY;
+  VIDEOINFOHEADER* hdr = nullptr;
+  if (c.config.mpeg1) {
+    const size_t size = offsetof(MPEG1VIDEOINFO, bSequenceHeader) + header.size();
+    auto* info = reinterpret_cast<MPEG1VIDEOINFO*>(mt.AllocFormat(FORMAT_MPEGVideo, static_cast<ULONG>(size)));
+    if (!info) return E_OUTOFMEMORY;
+    mt->subtype = MEDIASUBTYPE_MPEG1Payload;
+    info->cbSequenceHeader = static_cast<DWORD>(header.size());
+    std::memcpy(info->bSequenceHeader, header.data(), header.size());
+    hdr = &info->hdr;
+  } else {
+    const size_t size = offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + header.size();
+    auto* info = reinterpret_cast<MPEG2VIDEOINFO*>(mt.AllocFormat(kFormatMpeg2Video, static_cast<ULONG>(size)));
+    if (!info) return E_OUTOFMEMORY;
+    mt->subtype = kSubtypeMpeg2Video;
+    info->dwProfile = 4;  // main
+    info->dwLevel = 4;    // high
+    info->cbSequenceHeader = static_cast<DWORD>(header.size());
+    std::memcpy(info->dwSequenceHeader, header.data(), header.size());
+    // VIDEOINFOHEADER2 starts like VIDEOINFOHEADER up to the fields set below.
+    info->hdr.dwPictAspectRatioX = static_cast<DWORD>(f.width);
+    info->hdr.dwPictAspectRatioY = static_cast<DWORD>(f.height);
+    info->hdr.rcSource = {0, 0, f.width, f.height};
+    info->hdr.rcTarget = info->hdr.rcSource;
+    info->hdr.dwBitRate = c.config.bit_rate;
+    info->hdr.AvgTimePerFrame = static_cast<REFERENCE_TIME>(std::llround(1e7 * c.config.rate.den / c.config.rate.num));
+    info->hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->hdr.bmiHeader.biWidth = f.width;
+    info->hdr.bmiHeader.biHeight = f.height;
+    info->hdr.bmiHeader.biCompression = MAKEFOURCC('M', 'P', 'G', '2');
+  }
   mt->majortype = MEDIATYPE_Video;
-  mt->subtype = kSubtypeMpeg2Video;
   mt->bFixedSizeSamples = FALSE;
-  mt->bTemporalCompression = FALSE;
+  mt->bTemporalCompression = TRUE;
   mt->lSampleSize = 0;
-  info->hdr.rcSource = {0, 0, f.width, f.height};
-  info->hdr.rcTarget = info->hdr.rcSource;
-  info->hdr.dwBitRate = s.bit_rate;
-  info->hdr.AvgTimePerFrame = static_cast<REFERENCE_TIME>(std::llround(1e7 * s.rate.den / s.rate.num));
-  info->hdr.dwPictAspectRatioX = static_cast<DWORD>(f.width);
-  info->hdr.dwPictAspectRatioY = static_cast<DWORD>(f.height);
-  info->hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->hdr.bmiHeader.biWidth = f.width;
-  info->hdr.bmiHeader.biHeight = f.height;
-  info->hdr.bmiHeader.biCompression = MAKEFOURCC('M', 'P', 'G', '2');
-  info->dwProfile = 4;  // main
-  info->dwLevel = 4;    // high
-  info->cbSequenceHeader = static_cast<DWORD>(header.size());
-  std::memcpy(info->dwSequenceHeader, header.data(), header.size());
+  if (hdr) {
+    hdr->rcSource = {0, 0, f.width, f.height};
+    hdr->rcTarget = hdr->rcSource;
+    hdr->dwBitRate = c.config.bit_rate;
+    hdr->AvgTimePerFrame = static_cast<REFERENCE_TIME>(std::llround(1e7 * c.config.rate.den / c.config.rate.num));
+    hdr->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    hdr->bmiHeader.biWidth = f.width;
+    hdr->bmiHeader.biHeight = f.height;
+  }
   return dsb::CopyMediaType(*out, mt.Get());
 }
 
 HRESULT VideoEncoderFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {
   InputFormat f;
   if (!ReadInput(in, &f)) return VFW_E_TYPE_NOT_ACCEPTED;
-  if (out.majortype != MEDIATYPE_Video || out.subtype != kSubtypeMpeg2Video ||
-      out.formattype != kFormatMpeg2Video || !out.pbFormat || out.cbFormat < sizeof(MPEG2VIDEOINFO))
-    return VFW_E_TYPE_NOT_ACCEPTED;
-  const auto* info = reinterpret_cast<const MPEG2VIDEOINFO*>(out.pbFormat);
-  if (info->hdr.bmiHeader.biWidth != f.width || info->hdr.bmiHeader.biHeight != f.height)
-    return VFW_E_TYPE_NOT_ACCEPTED;
+  if (out.majortype != MEDIATYPE_Video || !out.pbFormat) return VFW_E_TYPE_NOT_ACCEPTED;
+  const BITMAPINFOHEADER* bih = nullptr;
+  if (out.subtype == kSubtypeMpeg2Video && out.formattype == kFormatMpeg2Video &&
+      out.cbFormat >= sizeof(MPEG2VIDEOINFO))
+    bih = &reinterpret_cast<const MPEG2VIDEOINFO*>(out.pbFormat)->hdr.bmiHeader;
+  if (out.subtype == MEDIASUBTYPE_MPEG1Payload && out.formattype == FORMAT_MPEGVideo &&
+      out.cbFormat >= sizeof(MPEG1VIDEOINFO))
+    bih = &reinterpret_cast<const MPEG1VIDEOINFO*>(out.pbFormat)->hdr.bmiHeader;
+  if (!bih || bih->biWidth != f.width || bih->biHeight != f.height) return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
@@ -134,7 +185,7 @@ HRESULT VideoEncoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR
   if (!ReadInput(Input().CurrentType(), &f)) return VFW_E_TYPE_NOT_ACCEPTED;
   ALLOCATOR_PROPERTIES want = *request, got;
   want.cBuffers = want.cBuffers > 2 ? want.cBuffers : 2;
-  const long frame = static_cast<long>(mpeg::MaxCodedFrameSize(f.width, f.height));
+  const long frame = static_cast<long>(mpeg::MaxCodedFrameSize(f.width, f.height) + 4096);
   want.cbBuffer = want.cbBuffer > frame ? want.cbBuffer : frame;
   if (want.cbAlign <= 0) want.cbAlign = 1;
   HRESULT hr = allocator->SetProperties(&want, &got);
@@ -145,13 +196,13 @@ HRESULT VideoEncoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR
 HRESULT VideoEncoderFilter::OnStreamStart() {
   if (!Input().IsConnected()) return S_OK;
   if (!ReadInput(Input().CurrentType(), &input_)) return VFW_E_NOT_CONNECTED;
-  sequence_ = Sequence(input_);
-  frame_time_ = 1e7 * sequence_.rate.den / sequence_.rate.num;
-  if (!yuv_.Allocate(input_.width, input_.height)) return E_OUTOFMEMORY;
-  rate_.Reset(sequence_.bit_rate, sequence_.rate);
+  coding_ = ChooseCoding(input_);
+  picture_time_ = 1e7 * coding_.config.rate.den / coding_.config.rate.num;
+  if (!yuv_.Allocate(input_.width, input_.height) || !encoder_.Configure(coding_.config))
+    return E_OUTOFMEMORY;
   have_previous_ = false;
   last_slot_ = 0;
-  pictures_ = repeated_ = dropped_ = bytes_ = 0;
+  pictures_ = repeated_ = dropped_ = bytes_ = key_pictures_ = 0;
   quantiser_sum_ = 0;
   SetFigure(kPictures, 0);
   SetFigure(kRepeated, 0);
@@ -164,19 +215,20 @@ void VideoEncoderFilter::OnStreamStop() {
   SetFigure(kRepeated, static_cast<double>(repeated_));
   SetFigure(kDropped, static_cast<double>(dropped_));
   const long long coded = pictures_ - repeated_;
-  dsb::DebugLog(L"%ls: %dx%d at %u/%u fps, target %u bit/s: %lld pictures (%lld repeated, %lld "
-                L"dropped), %lld bytes, mean quantiser %.1f",
-                kName, input_.width, input_.height, sequence_.rate.num, sequence_.rate.den,
-                sequence_.bit_rate, pictures_, repeated_, dropped_, bytes_,
-                coded > 0 ? quantiser_sum_ / coded : 0.0);
+  dsb::DebugLog(L"%ls: %ls %dx%d at %u/%u fps, target %u bit/s: %lld pictures (%lld key, %lld "
+                L"repeated, %lld dropped), %lld bytes, mean quantiser %.1f",
+                kName, coding_.config.mpeg1 ? L"MPEG-1" : L"MPEG-2", input_.width, input_.height,
+                coding_.config.rate.num, coding_.config.rate.den, coding_.config.bit_rate, pictures_,
+                key_pictures_, repeated_, dropped_, bytes_, coded > 0 ? quantiser_sum_ / coded : 0.0);
 }
 
-HRESULT VideoEncoderFilter::DeliverPicture(int64_t slot, const std::vector<uint8_t>& picture) {
+HRESULT VideoEncoderFilter::CodeAndDeliver(const mpeg::YuvPicture* yuv, int64_t index, bool gap) {
   sample_.clear();
-  mpeg::WriteSequenceAndGop(sequence_, slot, &sample_);
-  sample_.insert(sample_.end(), picture.begin(), picture.end());
-  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(std::llround(slot * frame_time_));
-  REFERENCE_TIME stop = static_cast<REFERENCE_TIME>(std::llround((slot + 1) * frame_time_));
+  const mpeg::PictureStats stats = yuv ? encoder_.Encode(*yuv, false, &sample_) : encoder_.Repeat(&sample_);
+  if (sample_.empty()) return S_OK;
+  if (yuv) quantiser_sum_ += stats.q;
+  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(std::llround(index * picture_time_));
+  REFERENCE_TIME stop = static_cast<REFERENCE_TIME>(std::llround((index + 1) * picture_time_));
   dsb::ComPtr<IMediaSample> out;
   HRESULT hr = Output().GetDeliveryBuffer(out.Put(), &start, &stop, 0);
   if (FAILED(hr)) return hr;
@@ -186,11 +238,13 @@ HRESULT VideoEncoderFilter::DeliverPicture(int64_t slot, const std::vector<uint8
   std::memcpy(data, sample_.data(), sample_.size());
   out->SetActualDataLength(static_cast<long>(sample_.size()));
   out->SetTime(&start, &stop);
-  out->SetSyncPoint(TRUE);
+  out->SetSyncPoint(stats.key);
   out->SetDiscontinuity(pictures_ == 0);
   hr = Output().Deliver(out.Get());
   if (FAILED(hr)) return hr;
   ++pictures_;
+  if (gap) ++repeated_;
+  if (stats.key) ++key_pictures_;
   bytes_ += static_cast<long long>(sample_.size());
   return hr;
 }
@@ -202,34 +256,29 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
   const long stride = static_cast<long>(((input_.width * input_.bits + 31) / 32) * 4);
   if (in->GetActualDataLength() < stride * input_.height) return S_OK;  // not a whole frame
 
+  // Slots are frame times of the source rate; each makes `repeat` coded pictures.
+  const double slot_time = picture_time_ * coding_.repeat;
   REFERENCE_TIME start = 0, stop = 0;
   // Frame times before the stream's start count as its first.
   const int64_t slot = SUCCEEDED(in->GetTime(&start, &stop))
-                           ? std::max<int64_t>(0, std::llround(start / frame_time_))
+                           ? std::max<int64_t>(0, std::llround(start / slot_time))
                            : (have_previous_ ? last_slot_ + 1 : 0);
   if (have_previous_ && slot <= last_slot_) {
     ++dropped_;  // this frame time has its picture already
     return S_OK;
   }
 
-  mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
-  const int q = rate_.Quantiser();
-  picture_.clear();
-  mpeg::WriteIntraPicture(yuv_, q, &picture_);
-  rate_.Update(picture_.size());
-  quantiser_sum_ += q;
-
   // Frame times the source skipped show the previous picture.
   HRESULT hr = S_OK;
+  const int repeat = coding_.repeat;
   if (have_previous_ && slot - last_slot_ - 1 <= kMaxRepeatSlots) {
-    for (int64_t s = last_slot_ + 1; s < slot && SUCCEEDED(hr); ++s) {
-      hr = DeliverPicture(s, previous_);
-      if (SUCCEEDED(hr)) ++repeated_;
-    }
+    for (int64_t s = last_slot_ + 1; s < slot && SUCCEEDED(hr); ++s)
+      for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, s * repeat + r, true);
   }
-  if (SUCCEEDED(hr)) hr = DeliverPicture(slot, picture_);
+  mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
+  if (SUCCEEDED(hr)) hr = CodeAndDeliver(&yuv_, slot * repeat, false);
+  for (int r = 1; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, slot * repeat + r, false);
   have_previous_ = true;
   last_slot_ = slot;
-  previous_.swap(picture_);
   return hr;
 }

@@ -1,14 +1,17 @@
-// "MainConcept MPEG-2 Video Encoder": RGB24 or RGB32 frames in on "Input", MPEG-2 video out
-// on "Output", one coded picture a sample. Frames are placed on the grid of the output frame
-// rate by their time stamps: a slot the source skipped repeats the previous picture and a
-// second frame for a slot is dropped, so the stream holds one picture for every frame time.
-// IModuleConfig: minimum, maximum and target bit rate; the target steers the quantiser.
+// "MainConcept MPEG-2 Video Encoder": RGB24 or RGB32 frames in on "Input", MPEG-2 (or MPEG-1)
+// video out on "Output", one coded picture a sample, I and P pictures with a key picture every
+// 2 seconds. Frames are placed on the grid of the output frame rate by their time stamps: a
+// slot the source skipped repeats the previous picture (a P picture of skipped macroblocks)
+// and a second frame for a slot is dropped, so the stream holds one picture for every frame
+// time. MPEG-1 codes rates below 24 fps as a multiple of themselves, each picture followed by
+// repeats. IModuleConfig: minimum, maximum and target bit rate (the rate control's target) and
+// the stream type (0 MPEG-2, 1 MPEG-1), read when the output connects and when streaming starts.
 #pragma once
 #include <vector>
 
 #include "peers/dshow_base/transform_filter.h"
 #include "peers/mpeg/module_config_impl.h"
-#include "peers/codec/mpeg2_video.h"
+#include "peers/codec/mpeg_video_encoder.h"
 
 // {5C1E3B41-7A0D-4C55-9E3B-2A6F0D7C8E11}
 extern const CLSID CLSID_StandInMpeg2VideoEncoder;
@@ -16,7 +19,7 @@ extern const CLSID CLSID_StandInMpeg2VideoEncoder;
 // Pictures written (repeats included).
 inline const GUID kVideoFigurePictures = {
     0xe3a8b1c0, 0x4d2f, 0x4e6a, {0x9b, 0x7c, 0x1f, 0x0e, 0x2d, 0x3c, 0x4b, 0x5a}};
-// Pictures repeated for frame times the source skipped.
+// Pictures repeated for frame times the source skipped (not MPEG-1's rate repeats).
 inline const GUID kVideoFigureRepeated = {
     0xe3a8b1c1, 0x4d2f, 0x4e6a, {0x9b, 0x7c, 0x1f, 0x0e, 0x2d, 0x3c, 0x4b, 0x5a}};
 // Frames dropped (a second frame in one frame time).
@@ -50,18 +53,26 @@ class VideoEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
     REFERENCE_TIME frame_time = 0;
   };
   static bool ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f);
-  mpeg::SequenceInfo Sequence(const InputFormat& f);
-  HRESULT DeliverPicture(int64_t slot, const std::vector<uint8_t>& picture);
+  // The encoder's settings for an input format: the standard, the rate as coded and how many
+  // coded pictures each source frame makes.
+  struct Coding {
+    mpeg::VideoEncoderConfig config;
+    int repeat = 1;
+  };
+  Coding ChooseCoding(const InputFormat& f);
+  // Codes the frame (or a repeat when yuv is null) for coded picture `index` and delivers it;
+  // gap: a repeat for a frame time the source skipped.
+  HRESULT CodeAndDeliver(const mpeg::YuvPicture* yuv, int64_t index, bool gap);
 
   // Streaming state: set up in OnStreamStart, then used by the streaming thread only.
   InputFormat input_;
-  mpeg::SequenceInfo sequence_;
-  double frame_time_ = 0;  // 100-ns units of the output rate
+  Coding coding_;
+  double picture_time_ = 0;  // 100-ns units of the coded rate
   mpeg::YuvPicture yuv_;
-  mpeg::RateControl rate_;
-  std::vector<uint8_t> picture_, previous_, sample_;
+  mpeg::VideoEncoder encoder_;
+  std::vector<uint8_t> sample_;
   bool have_previous_ = false;
   int64_t last_slot_ = 0;
-  long long pictures_ = 0, repeated_ = 0, dropped_ = 0, bytes_ = 0;
+  long long pictures_ = 0, repeated_ = 0, dropped_ = 0, bytes_ = 0, key_pictures_ = 0;
   double quantiser_sum_ = 0;
 };

@@ -100,6 +100,18 @@ bool SetVideoEncoderBitrates(IBaseFilter* encoder, LONGLONG bitsPerSecond) {
   return true;
 }
 
+// Sets a 32-bit integer parameter and commits it; false when the filter refuses it.
+static bool SetModuleInteger(IBaseFilter* filter, const GUID& parameter, LONGLONG value) {
+  ComPtr<IModuleConfig> config;
+  if (!filter || FAILED(filter->QueryInterface(IID_IModuleConfig, config.outVoid())) || !config)
+    return false;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = LONG(value < 0 ? 0 : value > LONG_MAX ? LONG_MAX : value);
+  return SUCCEEDED(config->SetValue(&parameter, &v)) && SUCCEEDED(Commit(config.get()));
+}
+
 int BuildMpegGraph() {
   if (!AddFilterInRole(kRoleScreenSource, CLSID_VideoInputDeviceCategory, "URevazaDarture",
                        "Screen Capture"))
@@ -159,6 +171,10 @@ int ConnectMpegGraph() {
     return 0;
   if (!SetVideoEncoderBitrates(encoder, LONGLONG(g_settings.videoBitrate) * 1000))
     ShowMessage("Cannot configure video encoder");
+  // Which standard an "MPEG-1" recording is written in, and the audio bit rate: filters that
+  // know no such parameter refuse it and keep their own choice, so a refusal is not reported.
+  SetModuleInteger(encoder, kVideoParamStreamType, g_settings.protocol == kProtocolMpeg1 ? 1 : 0);
+  SetModuleInteger(audioEncoder, kAudioParamBitrate, LONGLONG(g_settings.audioBitrate) * 1000);
   if (!ConnectNamedPins(encoder, "Output", "pOutEncoder", mux, "Input0", "pInpMux1",
                         "Cannot connect Encoder to Mux"))
     return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the recording-graph tests under Wine (each records a file into a fresh folder and lists
 # what the file must show in expect.txt), then reads every file with ffprobe: the video's size,
-# frame rate and frame count, and the audio stream where audio was recorded.
+# frame rate and frame count (and codec where listed), and the audio stream where audio was
+# recorded (with its codec and bit rate where listed).
 set -euo pipefail
 . "$(dirname "$0")/../support/recorded_files.sh"
 run_recording_tests check_graphs TAVLO_GRAPHS_OUT "$@"
@@ -16,7 +17,7 @@ while read -r line; do
 
   if [ "${want[video]}" = 1 ]; then
     info=$(ffprobe </dev/null -v error -count_frames -select_streams v:0 \
-      -show_entries stream=width,height,r_frame_rate,avg_frame_rate,nb_read_frames -of default=nw=1 "$file") ||
+      -show_entries stream=codec_name,width,height,r_frame_rate,avg_frame_rate,nb_read_frames -of default=nw=1 "$file") ||
       { fail "$name: ffprobe cannot read the video"; continue; }
     get() { sed -n "s/^$1=//p" <<<"$info" | head -n1; }
     [ -n "$(get width)" ] || { fail "$name: no video stream"; continue; }
@@ -25,6 +26,8 @@ while read -r line; do
     # The container's rate, or the average one where the container keeps none (ASF).
     rate_near "$(get r_frame_rate)" "${want[rate]}" || rate_near "$(get avg_frame_rate)" "${want[rate]}" ||
       fail "$name: frame rate $(get r_frame_rate) / $(get avg_frame_rate), expected ${want[rate]}"
+    [ -z "${want[vcodec]:-}" ] || [ "$(get codec_name)" = "${want[vcodec]}" ] ||
+      fail "$name: video codec $(get codec_name), expected ${want[vcodec]}"
     frames=$(get nb_read_frames)
     frames_within "$frames" "${want[min]}" "${want[max]}" ||
       fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
@@ -32,11 +35,15 @@ while read -r line; do
   fi
 
   audio=$(ffprobe </dev/null -v error -count_packets -select_streams a:0 \
-    -show_entries stream=codec_name,sample_rate,channels,nb_read_packets -of default=nw=1 "$file") ||
+    -show_entries stream=codec_name,sample_rate,channels,bit_rate,nb_read_packets -of default=nw=1 "$file") ||
     { fail "$name: ffprobe cannot read the audio"; continue; }
   packets=$(sed -n 's/^nb_read_packets=//p' <<<"$audio" | head -n1)
   if [ "${want[audio]}" = 1 ]; then
     [ "${packets:-0}" -gt 0 ] 2>/dev/null || fail "$name: no audio recorded"
+    [ -z "${want[acodec]:-}" ] || grep -qx "codec_name=${want[acodec]}" <<<"$audio" ||
+      fail "$name: audio codec: $audio"
+    [ -z "${want[abitrate]:-}" ] || grep -qx "bit_rate=${want[abitrate]}" <<<"$audio" ||
+      fail "$name: audio bit rate: $audio"
     summary+=", audio $(sed -n 's/^codec_name=//p' <<<"$audio" | head -n1) $(sed -n 's/^sample_rate=//p' <<<"$audio" | head -n1) Hz, $packets packets"
   else
     [ -z "$packets" ] || fail "$name: an audio stream where none was recorded"

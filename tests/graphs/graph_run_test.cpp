@@ -123,17 +123,18 @@ class GraphRun : public ::testing::Test {
     ReleaseGraphInterfaces();
   }
 
-  // The file exists and is listed with what ffprobe must find in it.
-  void ExpectFile(bool video, bool audio, double seconds) {
+  // The file exists and is listed with what ffprobe must find in it: codecs when given, and
+  // the rate the stream is coded at (repeat times the capture's).
+  void ExpectFile(bool video, bool audio, double seconds, const char* codecs = nullptr, int repeat = 1) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA(g_currentFile.ansi, GetFileExInfoStandard, &data))
         << g_currentFile.ansi;
     EXPECT_GT(data.nFileSizeLow, 1024u);
-    const double expected = seconds * kFrameRate;
+    const double expected = seconds * kFrameRate * repeat;
     char line[512];
-    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d min=%d max=%d",
-             g_currentFile.name, video, audio, kWidth, kHeight, kFrameRate,
-             int(expected * 0.7) - 2, int(expected) + 3);
+    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d min=%d max=%d%s%s",
+             g_currentFile.name, video, audio, kWidth, kHeight, kFrameRate * repeat,
+             int(expected * 0.7) - 2, int(expected) + 3 * repeat, codecs ? " " : "", codecs ? codecs : "");
     std::string manifest;
     ReadTextFile(out_ + "\\expect.txt", manifest);
     ASSERT_TRUE(WriteTextFile(out_ + "\\expect.txt", manifest + line + "\n"));
@@ -208,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, WindowsMediaRun,
                                            WmCase{"graph_audio.wmv", true, false},
                                            WmCase{"graph_video.wmv", false, true}));
 
-// MPEG-2 and MPEG-1 build the same graph; the two differ only in what the recording shows.
+// MPEG-2 and MPEG-1 build the same graph; the recorder tells our encoder which standard to
+// write: MPEG-1 video (15 fps coded as 30, each picture repeated) in a system stream.
 class MpegRun : public GraphRun, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MpegRun, WritesVideoAndAudio) {
@@ -223,7 +225,10 @@ TEST_P(MpegRun, WritesVideoAndAudio) {
   ASSERT_EQ(ConnectMpegGraph(), 1) << testing::PrintToString(messages_.Texts());
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
   const double seconds = RunAndReset();
-  ExpectFile(true, true, seconds);
+  const bool mpeg1 = GetParam() == kProtocolMpeg1;
+  ExpectFile(true, true, seconds,
+             mpeg1 ? "vcodec=mpeg1video acodec=mp2 abitrate=128000" : "vcodec=mpeg2video acodec=mp2 abitrate=128000",
+             mpeg1 ? 2 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, MpegRun, ::testing::Values(kProtocolMpeg2, kProtocolMpeg1));

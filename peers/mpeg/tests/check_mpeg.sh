@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the MPEG graph tests under Wine (they record program streams into a fresh folder and
 # list what each file must show in expect.txt), then checks every file with ffprobe and
-# ffmpeg: the video's size and rate, its picture count (exactly what the encoder wrote, and
-# within one picture of duration x rate), the LPCM audio stream, the colours of the first
-# picture, and for an appended file the earlier segment it must start with.
+# ffmpeg: the video's codec, size and rate, its picture count (exactly what the encoder wrote,
+# and within one picture of duration x rate), the Layer II audio stream and its rate, the
+# colours of the first picture, and for an appended file the earlier segment it must start with.
 set -euo pipefail
 . "$(dirname "$0")/../../../tests/support/recorded_files.sh"
 run_recording_tests check_mpeg TAVLO_PEERS_OUT "$@"
@@ -17,7 +17,7 @@ while read -r line; do
     stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration -of default=nw=1 "$file" 2>&1 </dev/null) ||
     { fail "$name: ffprobe cannot read it: $video"; continue; }
   get() { sed -n "s/^$1=//p" <<<"$video"; }
-  [ "$(get codec_name)" = mpeg2video ] || fail "$name: video codec '$(get codec_name)'"
+  [ "$(get codec_name)" = "${want[codec]}" ] || fail "$name: video codec '$(get codec_name)', expected ${want[codec]}"
   [ "$(get width)" = "${want[width]}" ] || fail "$name: width $(get width), expected ${want[width]}"
   [ "$(get height)" = "${want[height]}" ] || fail "$name: height $(get height), expected ${want[height]}"
   [ "$(get r_frame_rate)" = "${want[rate]}" ] || fail "$name: rate $(get r_frame_rate), expected ${want[rate]}"
@@ -30,10 +30,11 @@ while read -r line; do
     fail "$name: $frames pictures in $duration s at ${want[rate]}"
   fi
 
-  audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels \
+  audio=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,bit_rate \
     -of default=nw=1 "$file" 2>&1 </dev/null) || true
-  IFS=: read -r rate channels <<<"${want[audio]}"
-  grep -qx "codec_name=pcm_dvd" <<<"$audio" || fail "$name: no LPCM audio stream: $audio"
+  IFS=: read -r rate channels abitrate <<<"${want[audio]}"
+  grep -qx "codec_name=mp2" <<<"$audio" || fail "$name: no Layer II audio stream: $audio"
+  grep -qx "bit_rate=$abitrate" <<<"$audio" || fail "$name: audio bit rate: $audio"
   grep -qx "sample_rate=$rate" <<<"$audio" || fail "$name: audio rate: $audio"
   grep -qx "channels=$channels" <<<"$audio" || fail "$name: audio channels: $audio"
 

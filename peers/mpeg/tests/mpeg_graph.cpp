@@ -89,8 +89,20 @@ HRESULT SetVideoBitrates(IBaseFilter* encoder, long r) {
   return hr;
 }
 
+HRESULT SetInteger(IBaseFilter* filter, const GUID& param, long value) {
+  dsb::ComPtr<IModuleConfig> config = Config(filter);
+  if (!config) return E_NOINTERFACE;
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = value;
+  HRESULT hr = config->SetValue(&param, &v);
+  if (SUCCEEDED(hr)) hr = config->CommitChanges(nullptr);
+  return hr;
+}
+
 HRESULT MpegGraph::Build(const std::wstring& file, long video_bitrate, bool video, int sink_mode,
-                         const char** step) {
+                         const char** step, bool mpeg1, long audio_bitrate) {
   *step = "graph";
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                 graph.PutVoid());
@@ -138,6 +150,11 @@ HRESULT MpegGraph::Build(const std::wstring& file, long video_bitrate, bool vide
   hr = graph->AddFilter(tone.Get(), L"Test Tone");
   if (FAILED(hr)) return hr;
 
+  if (audio_bitrate > 0) {
+    *step = "audio bit rate";
+    hr = SetInteger(layer2.Get(), kAudioParamBitrate, audio_bitrate);
+    if (FAILED(hr)) return hr;
+  }
   *step = "connect audio to encoder";
   hr = Connect(graph.Get(), tone.Get(), L"Capture", layer2.Get(), L"XForm In");
   if (FAILED(hr)) return hr;
@@ -147,6 +164,9 @@ HRESULT MpegGraph::Build(const std::wstring& file, long video_bitrate, bool vide
     if (FAILED(hr)) return hr;
     *step = "video bit rates";
     hr = SetVideoBitrates(encoder.Get(), video_bitrate);
+    if (FAILED(hr)) return hr;
+    *step = "stream type";
+    hr = SetInteger(encoder.Get(), kVideoParamStreamType, mpeg1 ? 1 : 0);
     if (FAILED(hr)) return hr;
     *step = "connect encoder to mux";
     hr = Connect(graph.Get(), encoder.Get(), L"Output", mux.Get(), L"Input0");

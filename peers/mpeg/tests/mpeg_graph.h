@@ -9,6 +9,8 @@
 #include "peers/dshow_base/dshow.h"
 #include "platform/module_config.h"
 
+// Sets a parameter as a 32-bit integer and commits it.
+HRESULT SetInteger(IBaseFilter* filter, const GUID& param, long value);
 // Reads a parameter and writes value into the variant keeping its type, then commits.
 HRESULT SetKeepingType(IBaseFilter* filter, const GUID& param, long value);
 // The encoder's three bit-rate parameters for a rate of r bit/s: the first lowered to r / 2
@@ -23,9 +25,10 @@ struct MpegGraph {
   dsb::ComPtr<IBaseFilter> screen, encoder, mux, sink, marker, layer2, tone;
 
   // video: with the screen source and the video encoder; sink_mode: the write mode set on
-  // the sink (-1 leaves it). *step names what failed.
+  // the sink (-1 leaves it); mpeg1: an "MPEG-1" recording (the encoder's stream type 1);
+  // audio_bitrate: the Layer II encoder's rate (0 leaves it). *step names what failed.
   HRESULT Build(const std::wstring& file, long video_bitrate, bool video, int sink_mode,
-                const char** step);
+                const char** step, bool mpeg1 = false, long audio_bitrate = 0);
   HRESULT Run();
   HRESULT Stop();
 };

@@ -50,11 +50,11 @@ class MpegGraphTest : public ::testing::Test {
 
   // Builds the full graph for file, records about ms and returns the pictures the encoder
   // wrote; the graph is released before returning, so the file is complete.
-  long Record(const Region& r, const char* name, DWORD ms, long bitrate, double* seconds) {
+  long Record(const Region& r, const char* name, DWORD ms, long bitrate, double* seconds, bool mpeg1 = false) {
     EXPECT_TRUE(WriteCaptureRegion(r.left, r.top, r.right, r.bottom, r.rate));
     MpegGraph g;
     const char* step = "";
-    HRESULT hr = g.Build(Wide(File(name)), bitrate, true, 2, &step);
+    HRESULT hr = g.Build(Wide(File(name)), bitrate, true, 2, &step, mpeg1, kAudioBitrate);
     EXPECT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
     if (FAILED(hr)) return -1;
     LARGE_INTEGER frequency, start, stop;
@@ -73,11 +73,14 @@ class MpegGraphTest : public ::testing::Test {
     return pictures;
   }
 
-  // One line of expect.txt.
-  void Expect(const char* name, const Region& r, long pictures, const char* prefix = nullptr) {
+  // One line of expect.txt; rate: the rate the stream is coded at (MPEG-1 codes 15 fps as 30).
+  void Expect(const char* name, const Region& r, long pictures, const char* prefix = nullptr,
+              bool mpeg1 = false, int rate = 0) {
     char line[600];
-    int n = snprintf(line, sizeof line, "file=%s width=%d height=%d rate=%d/1 frames=%ld audio=44100:2",
-                     name, r.Width(), r.Height(), r.rate, pictures);
+    int n = snprintf(line, sizeof line,
+                     "file=%s codec=%s width=%d height=%d rate=%d/1 frames=%ld audio=44100:2:%ld",
+                     name, mpeg1 ? "mpeg1video" : "mpeg2video", r.Width(), r.Height(),
+                     rate ? rate : r.rate, pictures, kAudioBitrate);
     if (prefix) n += snprintf(line + n, sizeof line - n, " prefix=%s", prefix);
     // Inside the picture, away from the edges' chroma.
     const int xs[2] = {8, r.Width() - 9}, ys[2] = {8, r.Height() - 9};
@@ -90,6 +93,7 @@ class MpegGraphTest : public ::testing::Test {
     ASSERT_TRUE(WriteAll(File("expect.txt"), manifest + line + "\n"));
   }
 
+  static constexpr long kAudioBitrate = 128000;
   CaptureRegionBackup backup_;
   TempFolder temp_;
   std::string folder_;
@@ -124,6 +128,26 @@ TEST_F(MpegGraphTest, AppendModeKeepsTheEarlierSegment) {
   EXPECT_EQ(0, joined.compare(0, part1.size() - 4, part1, 0, part1.size() - 4));
   Expect("part1.mpg", r, first);
   Expect("joined.mpg", r, first + second, "part1.mpg");
+}
+
+// An "MPEG-1" recording: MPEG-1 video at 30 fps for a 15 fps capture (every picture followed
+// by a skipped repeat) in an MPEG-1 system stream, appended to like a program stream.
+TEST_F(MpegGraphTest, Mpeg1RecordsASystemStreamAndAppends) {
+  PatternWindow pattern;
+  ASSERT_TRUE(pattern.Ok());
+  const Region r = {96, 80, 96 + 240, 80 + 160, 15};
+  double s1 = 0, s2 = 0;
+  const long first = Record(r, "mpeg1.mpg", 1500, 1500000, &s1, true);
+  ASSERT_GT(first, 0);
+  EXPECT_EQ(0, first % 2);  // pairs of a picture and its repeat
+  const std::string part1 = ReadAll(File("mpeg1.mpg"));
+  ASSERT_TRUE(WriteAll(File("mpeg1_part1.mpg"), part1));
+  ASSERT_GE(part1.size(), 12u);
+  EXPECT_EQ(0x21, part1[4] & 0xF1);  // an MPEG-1 pack header
+  const long second = Record(r, "mpeg1.mpg", 1500, 1500000, &s2, true);
+  ASSERT_GT(second, 0);
+  Expect("mpeg1_part1.mpg", r, first, nullptr, true, 30);
+  Expect("mpeg1.mpg", r, first + second, "mpeg1_part1.mpg", true, 30);
 }
 
 // What the recorder does to the parameters, and what the filters then report.
