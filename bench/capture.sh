@@ -3,14 +3,23 @@
 # with something moving on it, first through URevazaDarture -> AVI Mux -> file writer under
 # Wine, then with ffmpeg -f x11grab (raw video) on the same display, region and rate. Prints
 # frames delivered, dropped and in the file, and CPU seconds per recorded second, for both.
-# Usage: bench/capture.sh [seconds] [width] [height] [rate]   (defaults 20 1280 720 30)
+# Usage: bench/capture.sh [seconds] [width] [height] [rate] [screen]
+#   (defaults 20 1280 720 30, on a virtual screen of WIDTHxHEIGHT or 1280x1024, whichever is
+#   larger). bench/capture.sh alone runs 1280x720 and then 1920x1080 on a 1920x1080 screen.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
+if [ $# -eq 0 ]; then
+  "$0" 20 1280 720 30
+  echo
+  exec "$0" 20 1920 1080 30 1920x1080
+fi
 seconds=${1:-20}
 width=${2:-1280}
 height=${3:-720}
 rate=${4:-30}
+screen=${5:-$((width > 1280 ? width : 1280))x$((height > 1024 ? height : 1024))}
+export TAVLO_SCREEN=$screen
 requested=$((seconds * rate))
 
 # Only what this benchmark needs (the bench program, the screen source, the file writer).
@@ -40,7 +49,7 @@ child_cpu() {
 # Something moving over the recorded rectangle for both recordings.
 bench_animate $((2 * seconds + 30)) "$width" "$height"
 
-echo "Recording ${width}x${height} at $rate fps for $seconds s on $DISPLAY ($requested frames requested)..."
+echo "Recording ${width}x${height} at $rate fps for $seconds s on $DISPLAY ($screen, $requested frames requested)..."
 
 # --- URevazaDarture -> AVI Mux -> file writer, under Wine ---
 x0=$(ticks "$xvfb"); w0=$(ticks "$wineserver_pid")

@@ -5,7 +5,9 @@
 // same after releasing the sender at once.
 //
 // For tests: with the environment variable TAVLO_VIDGRAB_IGNORE_CLOSE=1 both requests are
-// answered and ignored (WM_CLOSE still ends the program).
+// answered and ignored (WM_CLOSE still ends the program); with TAVLO_VIDGRAB_HANG=1 a finish
+// request makes the window stop answering for a minute (a hung recorder, for the caller's
+// time-outs).
 //
 // Exit code: 0 the file is complete; 2 bad command line; 3 the file cannot be created or the
 // window cannot be made; 4 the recording failed (write error, no screen copy).
@@ -24,6 +26,8 @@ namespace {
 
 UINT g_msgCapture = 0, g_msgPacketReady = 0;
 bool g_ignoreClose = false;
+bool g_hangOnFinish = false;
+constexpr DWORD kHangMs = 60000;
 vidgrab::CaptureSession* g_session = nullptr;
 peers::PacketReader g_packets;  // the block "mapkel"
 bool g_ok = true;
@@ -35,6 +39,10 @@ void FinishAndClose(HWND window) {
 
 LRESULT OnPacket(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (lParam == 0 && wParam == proto::kVidgrabFinish) {
+    if (g_hangOnFinish) {
+      peers::DebugLine("vidgrab: not answering (TAVLO_VIDGRAB_HANG)");
+      Sleep(kHangMs);
+    }
     if (message == g_msgPacketReady) ReplyMessage(1);  // the recorder is shutting down: no wait
     if (g_ignoreClose) {
       peers::DebugLine("vidgrab: finish request ignored (TAVLO_VIDGRAB_IGNORE_CLOSE)");
@@ -98,6 +106,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   const char* ignore = getenv("TAVLO_VIDGRAB_IGNORE_CLOSE");
   g_ignoreClose = ignore && std::string(ignore) == "1";
+  const char* hang = getenv("TAVLO_VIDGRAB_HANG");
+  g_hangOnFinish = hang && std::string(hang) == "1";
   g_msgCapture = RegisterWindowMessageA(proto::kMsgScreenCapture);
   g_msgPacketReady = RegisterWindowMessageA(proto::kMsgPacketReady);
 

@@ -451,7 +451,7 @@ void MainDlg::Release(int x, int y) {
     case PanelArea::kSettings:
       SetImageOf(PanelImage::kSettings, SkinImage::kSettingsOn);
       Repaint();
-      if (RecordingActive()) {
+      if (RecordingOwnsSettings()) {
         ShowMessage("Cannot access this function at this time");
         // Nothing else would put the image back: it would stay lit for the whole recording.
         SetImageOf(PanelImage::kSettings, SkinImage::kSettings);

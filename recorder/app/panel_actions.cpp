@@ -10,6 +10,7 @@
 #include "recorder/update/update_check.h"
 
 bool RecordingActive() { return g_recording.active; }
+bool RecordingOwnsSettings() { return RecordingInProgress(); }
 bool RecordingPausedForPark() {
   return g_recording.pauseState == kPauseStatePaused || g_recording.wasPaused;
 }

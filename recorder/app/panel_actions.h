@@ -7,6 +7,8 @@
 
 // Recording state, kept by the recording control.
 bool RecordingActive();
+// A recording runs or is paused: the settings stay as it started with until it stops.
+bool RecordingOwnsSettings();
 // While a recording is paused (or has been paused) the markers are not parked.
 bool RecordingPausedForPark();
 

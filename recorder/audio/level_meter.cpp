@@ -17,7 +17,7 @@ void PostMeterCommand(unsigned command, long value) {
 
 void SendMeterCommand(unsigned command, long value) {
   if (HWND meter = FindWindowByTitle(proto::kTitleMeter))
-    SendMessageA(meter, RegisteredMessage(proto::kMsgTavlo), command, value);
+    SendToProgram(meter, RegisteredMessage(proto::kMsgTavlo), command, value);
 }
 
 void StartMeterProgram(const char* parameters, int show) {

@@ -8,5 +8,5 @@ bool g_uadActive = false;
 void CloseRelayWindow() {
   // Sent, so the relay is gone (or closing) when this returns; a hung relay does not hang us.
   if (HWND relay = FindWindowByTitle(proto::kTitleRelay))
-    SendMessageTimeoutA(relay, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    SendToProgram(relay, WM_CLOSE, 0, 0, 5000);
 }

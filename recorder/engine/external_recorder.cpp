@@ -20,7 +20,7 @@ namespace {
 
 void SendToVidgrab(const char* message) {
   if (HWND vidgrab = FindWindowByTitle(proto::kTitleVidgrab))
-    SendMessageA(vidgrab, RegisteredMessage(message), proto::kVidgrabFinish, 0);
+    SendToProgram(vidgrab, RegisteredMessage(message), proto::kVidgrabFinish, 0);
 }
 
 }  // namespace

@@ -93,10 +93,11 @@ void StartInternal() {
     R().earlierSegmentBytes = 0;
   }
   // On a resume the current file keeps its name.
+  const bool resume = R().pauseState == kPauseStatePaused;
   R().pauseState = kPauseStateNone;
   R().pauseInProgress = false;
   CommonStartSteps();
-  InternalStart();
+  InternalStart(resume);
   if (!R().active) {
     R().startGuard = false;
     return;
@@ -202,7 +203,7 @@ void CommonStartSteps() {
   CloseRegionFrame();
 }
 
-void InternalStart() {
+void InternalStart(bool resume) {
   CloseRegionFrame();
   if (R().playerMode || R().active) return;
   if (!g_settings.audioSource[0]) {
@@ -213,15 +214,18 @@ void InternalStart() {
     return;
   }
   // The settings window's fields replace the record's values for this recording (not saved).
-  g_settings.videoBitrate = FieldInteger(kFieldVideoBitrate);
-  if (g_settings.videoBitrate == 0 && g_settings.videoOnly) {
-    ShowMessage("Video bitrate not specified");
-    return;
-  }
-  g_settings.frameRate = FieldInteger(kFieldFrameRate);
-  if (!FrameRateAccepted(g_settings.frameRate)) {
-    ShowMessage("Frame rate must be between 5 and 30");
-    return;
+  // A resumed segment keeps the values the recording started with: the segments are joined.
+  if (!resume) {
+    g_settings.videoBitrate = FieldInteger(kFieldVideoBitrate);
+    if (g_settings.videoBitrate == 0 && g_settings.videoOnly) {
+      ShowMessage("Video bitrate not specified");
+      return;
+    }
+    g_settings.frameRate = FieldInteger(kFieldFrameRate);
+    if (!FrameRateAccepted(g_settings.frameRate)) {
+      ShowMessage("Frame rate must be between 5 and 30");
+      return;
+    }
   }
   R().playerMode = false;
   R().active = true;
@@ -349,18 +353,53 @@ bool RecordingBusy() {
   return R().startGuard || R().pauseInProgress || PauseOperationRunning() || g_stopDepth > 0;
 }
 
+bool RecordingInProgress() {
+  return R().active || R().pauseState == kPauseStatePaused || R().pauseInProgress ||
+         PauseOperationRunning();
+}
+
+bool RememberStopDuringStart(RecordingState::PendingStop from) {
+  // Only a start or a resume ends with a recording to stop; a stop or a join in progress
+  // ends the recording anyway.
+  if (!R().startGuard || g_stopDepth > 0) return false;
+  if (R().pendingStop == RecordingState::PendingStop::kNone) R().pendingStop = from;
+  return true;
+}
+
+void RunPendingStop() {
+  const RecordingState::PendingStop from = R().pendingStop;
+  R().pendingStop = RecordingState::PendingStop::kNone;
+  if (from == RecordingState::PendingStop::kNone || RecordingBusy() || !R().active) return;
+  R().stopRequested = true;
+  StopOperation();
+  R().stopRequested = false;
+  if (from == RecordingState::PendingStop::kHotKey) {
+    ShowPanel();
+    R().quiet = false;
+  }
+}
+
 void RecordButtonPressed() {
-  if (RecordingBusy()) return;
+  // While a start runs the button already shows Stop: a press then asks for the stop.
+  if (RecordingBusy()) {
+    RememberStopDuringStart(RecordingState::PendingStop::kButton);
+    return;
+  }
   if (R().active || R().pauseState == kPauseStatePaused) R().stopRequested = true;
   RecordOperation();
+  RunPendingStop();
 }
 
 void StopAreaPressed() {
-  if (RecordingBusy()) return;
+  if (RecordingBusy()) {
+    RememberStopDuringStart(RecordingState::PendingStop::kButton);
+    return;
+  }
   StopOperation();
 }
 
 void PlayPauseButtonPressed() {
   if (RecordingBusy()) return;
-  PauseOperation();
+  PauseOperation();  // a resume is a start: a Stop pressed during it is carried out after it
+  RunPendingStop();
 }

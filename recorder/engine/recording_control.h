@@ -2,6 +2,7 @@
 // The pause operation is in pause_join.h, the once-a-second watch in recording_tick.h and the
 // hot key in hot_key_toggle.h.
 #pragma once
+#include "recorder/engine/recording_state.h"
 
 // Starts a recording, or stops the running one when the stop-requested flag is set or vidgrab
 // records. Nested calls (during its waits) return at once.
@@ -18,8 +19,17 @@ void PlayPauseButtonPressed();
 // A start, a stop, a pause or a segment join is running and waiting with the panel's messages flowing:
 // the buttons, the hot key and the panel tick leave the recording to it until it is done.
 bool RecordingBusy();
+// A recording runs, is paused or is being paused: until it stops, its format, folder, rates and
+// files stay those it started with, so nothing may change the settings.
+bool RecordingInProgress();
+
+// A Stop pressed (or the hot key) while a start or resume runs: remembered, true when it was.
+bool RememberStopDuringStart(RecordingState::PendingStop from);
+// Carries out a remembered Stop once nothing is running any more.
+void RunPendingStop();
 
 // Parts of the record operation, for its own use and for tests.
 void CommonStartSteps();
-void InternalStart();
+// A resume keeps the rates the recording started with (its segments must match to be joined).
+void InternalStart(bool resume = false);
 int BuildAndRun();  // 1 running, 0 after a message

@@ -41,6 +41,9 @@ struct RecordingState {
   // A join failed and the segments were kept as separate files: the stop must not put the
   // joined file in place of the current one.
   bool segmentsKeptApart = false;
+  // A Stop (button or hot key) that came while a start or resume was running: carried out as
+  // soon as that ends, so the user's press is not lost.
+  enum class PendingStop { kNone, kButton, kHotKey } pendingStop = PendingStop::kNone;
 };
 
 extern RecordingState g_recording;

@@ -209,6 +209,16 @@ void CBriskScreenShotDlg::OnCommand(int id, int code) {
   }
   if (code != BN_CLICKED) return;
   switch (id) {
+    case IDC_SET_HIDE:
+    case IDC_SET_UAD:
+    case IDC_SET_FOLDER:
+    case IDC_SET_RECOMMENDED:
+    case IDC_SET_AUDIO_TEST:
+      // These change settings at once, which a running or paused recording keeps.
+      if (SettingsLockedByRecording()) return;
+      break;
+  }
+  switch (id) {
     case IDC_SET_RECORD_VIDEO: RecordVideoClicked(); break;
     case IDC_SET_RECORD_AUDIO:
       SetChecked(IDC_SET_RECORD_AUDIO, !Checked(IDC_SET_RECORD_AUDIO));

@@ -65,3 +65,6 @@ bool CreateSettingsWindow(HWND panel);
 // shows what it last held.
 void ShowSettingsDialog();
 
+// While a recording runs or is paused: says "Cannot access this function at this time" and is
+// true, so the caller changes no setting.
+bool SettingsLockedByRecording();

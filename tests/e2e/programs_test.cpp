@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/names.h"
+#include "recorder/engine/vidgrab_command.h"
 #include "tests/e2e/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 
@@ -30,6 +31,35 @@ TEST(Programs, TavloRunsOnceAndEndsCleanly) {
 
   PostMessageA(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(first.Wait(10000), 0u);
+}
+
+// vidgrab records beside Tavlo and stops answering when told to finish: Tavlo's exit gives up
+// on it after its time-out instead of waiting for it.
+TEST(Programs, ExitDoesNotWaitForAHungVidgrab) {
+  ProgramFolder program;
+  RunningTavlo tavlo;
+  tavlo.Start(program);
+
+  VidgrabArgs a;
+  a.file = program.recordings() + "\\beside.avi";
+  a.protocol = 3;
+  a.videoBitrate = 1200;
+  a.audioBitrate = 64;
+  a.frameRate = 10;
+  a.xRight = 160;
+  a.yBottom = 120;
+  a.window = proto::kTitlePanel;
+  SetEnvironmentVariableA("TAVLO_VIDGRAB_HANG", "1");  // inherited by the child
+  Process vidgrab;
+  const bool started = vidgrab.Start(BuildFile("peers\\programs\\vidgrab.exe"), VidgrabCommandLine(a));
+  SetEnvironmentVariableA("TAVLO_VIDGRAB_HANG", nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_NE(WaitForWindow(proto::kTitleVidgrab, 15000), nullptr);
+
+  PostMessageA(tavlo.panel, WM_CLOSE, 0, 0);
+  // The hung window holds vidgrab for a minute; Tavlo's send to it times out in seconds.
+  EXPECT_EQ(tavlo.process.Wait(20000), 0u);
+  vidgrab.Kill();
 }
 
 TEST(Programs, RelayStartsAndClosesOnRequest) {

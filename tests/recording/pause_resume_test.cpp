@@ -6,13 +6,16 @@
 
 #include "protocol/names.h"
 #include "recorder/engine/clipweld_command.h"
+#include "recorder/engine/hot_key_toggle.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_info_box.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
+#include "recorder/settings/settings_dialog.h"
 #include "recorder/settings/settings_file.h"
+#include "recorder/settings/settings_window_fields.h"
 #include "tests/recording/recording_fixture.h"
 #include "ui/program_folder.h"
 #include "ui/pump_wait.h"
@@ -287,5 +290,94 @@ TEST_F(PauseTest, ClipweldThatCannotRunSaysWhy) {
   SetProgramFolder(program.c_str());
   EXPECT_FALSE(Exists("out.wmv"));
 }
+
+// While paused the recording keeps its settings: Settings on the panel and the settings window
+// are refused as while recording, and the resumed segment is joined with the same format,
+// folder and rates, however the settings window's fields were changed meanwhile.
+TEST_F(PauseTest, SettingsStayThoseOfThePausedRecording) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  if (ClipweldMissing()) GTEST_SKIP() << reason;
+  Start();
+  double seconds = RecordFor(kSegmentMs);
+  Pause();
+
+  PostMessageA(panel->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(260, 50));
+  PostMessageA(panel->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(260, 50));
+  PumpWait(300);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot access this function at this time"});
+  EXPECT_TRUE(Shows(PanelImage::kSettings, SkinImage::kSettings));
+  EXPECT_TRUE(SettingsLockedByRecording());  // the settings window's OK and instant boxes
+  messages.shown.clear();
+
+  settingsWindow->Set(kFieldVideoBitrate, "500");
+  settingsWindow->Set(kFieldFrameRate, "25");
+  Resume();
+  EXPECT_EQ(g_settings.frameRate, kFrameRate);
+  seconds += RecordFor(kSegmentMs);
+  StopAreaPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+  ExpectFrames("Tavlo.wmv", seconds);
+  EXPECT_FALSE(SettingsLockedByRecording());
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// The hot key ends a paused recording as Record does: it is never resumed quietly.
+TEST_F(PauseTest, HotKeyWhilePausedEndsWithThePausedSegments) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  g_settings.hide = 1;
+  Start();
+  const double seconds = RecordFor(kSegmentMs);
+  Pause();
+  const uint64_t paused = SizeOf("Kel_Paused.wmv");
+  ASSERT_GT(paused, 0u);
+  EXPECT_EQ(HotKeyToggle(0), 1);
+  ExpectOnlyThePausedSegments(paused, seconds);
+  EXPECT_FALSE(g_recording.quiet);
+  EXPECT_TRUE(IsWindowVisible(panel->hwnd()));
+  g_hotKeyStartFlag = 0;
+}
+
+// ---- many cycles (bench/pause_cycles.sh) -------------------------------------------------------
+
+// TAVLO_PAUSE_CYCLES=N pauses and resumes a recording N times in one format; without it (as in
+// ./test) the case is skipped. The file is listed for ffprobe with the seconds recorded.
+class PauseCyclesTest : public PauseTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PauseCyclesTest, EverySegmentIsKept) {
+  const char* cyclesText = getenv("TAVLO_PAUSE_CYCLES");
+  if (!cyclesText) GTEST_SKIP() << "a benchmark: bench/pause_cycles.sh runs it";
+  const int cycles = atoi(cyclesText);
+  g_settings.protocol = GetParam();
+  if (GraphStandInsMissing(GetParam())) GTEST_SKIP() << reason;
+  if (IsWindowsMediaProtocol(GetParam()) && ClipweldMissing()) GTEST_SKIP() << reason;
+  Start();
+  const std::string name = g_currentFile.name;
+  double seconds = RecordFor(kSegmentMs);
+  for (int i = 0; i < cycles; ++i) {
+    Pause();
+    Resume();
+    seconds += RecordFor(kSegmentMs);
+  }
+  StopAreaPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{name});
+  ExpectFrames(name, seconds, /*audio=*/true);
+  const std::string out = RecordingsOut();
+  if (!out.empty()) {
+    char line[400];
+    snprintf(line, sizeof line, "format=%d cycles=%d seconds=%.3f file=%s\n", GetParam(), cycles, seconds,
+             File(name).substr(out.size() + 1).c_str());
+    std::string spans;
+    ReadTextFile(out + "\\spans.txt", spans);
+    ASSERT_TRUE(WriteTextFile(out + "\\spans.txt", spans + line));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PauseCyclesTest,
+                         ::testing::Values(kProtocolWindowsMedia9, kProtocolWindowsMediaMpeg4,
+                                           kProtocolMpeg2, kProtocolMpeg1));
 
 }  // namespace

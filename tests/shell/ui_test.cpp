@@ -40,6 +40,34 @@ TEST(MessageBoxRoutine, ShowsAnOwnerlessTopmostBoxAndReturnsTheButton) {
   }
 }
 
+// A dialog that becomes active while a box is open (from a timer the box's loop dispatches) keeps
+// its own place: only the box is made topmost.
+HWND g_dialogDuringBox = nullptr;
+
+TEST(MessageBoxRoutine, RaisesOnlyTheBoxNotADialogActivatedWhileItShows) {
+  const UINT_PTR timer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    g_dialogDuringBox = CreateDialogParamA(
+        GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_TEST_DIALOG), nullptr,
+        [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ShowWindow(g_dialogDuringBox, SW_SHOW);
+    SetActiveWindow(g_dialogDuringBox);
+  });
+  ASSERT_NE(timer, 0u);
+  std::thread answer([] {
+    FoundMessageBox seen;
+    if (!WaitForTavloMessageBox(10000, seen)) return;
+    for (int i = 0; i < 100 && !g_dialogDuringBox; ++i) Sleep(50);
+    Sleep(300);
+    PressMessageBoxButton(seen.box, IDOK);
+  });
+  ShowMessage("Recording Stopped. File size exceeded");
+  answer.join();
+  ASSERT_NE(g_dialogDuringBox, nullptr);
+  EXPECT_FALSE(GetWindowLongA(g_dialogDuringBox, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  DestroyWindow(g_dialogDuringBox);
+}
+
 // Counts the messages it receives.
 class Counter : public Window {
  public:
