@@ -3,6 +3,7 @@
 set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/settings/settings_text.cpp
   ${CMAKE_SOURCE_DIR}/recorder/settings/settings_form.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/settings/presets.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/capture_region.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/file_naming_core.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/wm_profile_text.cpp

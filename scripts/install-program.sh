@@ -14,6 +14,8 @@ if [ "${1:-}" = --installer ]; then installer=1; shift; fi
 dest=${1:?folder}
 mkdir -p "$dest"
 cp "$build/$tree/Tavlo.exe" "$build/$tree/auxrelay.exe" "$dest/"
+# The recorder's sounds (recorder/resources/make_sounds.py writes them).
+cp "$root"/recorder/resources/sounds/*.wav "$dest/"
 # The outside programs the recorder starts from its own folder (stand-ins of the test build):
 # vidgrab.exe, clipweld.exe and sonvu.exe; and the relay program's hook library, loaded from its
 # folder.

@@ -5,6 +5,7 @@
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_tick.h"
+#include "recorder/region/window_picker.h"
 #include "recorder/settings/settings_dialog.h"
 #include "recorder/update/help_links.h"
 #include "recorder/update/update_check.h"
@@ -20,7 +21,7 @@ void StopAreaReleased() { StopAreaPressed(); }
 void PlayPauseReleased() { PlayPauseButtonPressed(); }
 
 void ShowSettingsWindow() { ShowSettingsDialog(); }
-void GetWindowReleased() {}
+void GetWindowReleased() { StartOrCancelPicker(); }
 void OpenHelpPage() { OpenUserGuide(); }
 void OpenRecordingsBrowser() {}
 bool FocusPlayerWindow() { return false; }

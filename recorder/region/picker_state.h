@@ -4,5 +4,5 @@
 extern bool g_pickerActive;   // a pick runs
 extern bool g_pickerPressed;  // the picker has accepted its press
 
-// Closes the picker window when it exists (with its edges).
+// Closes the picker window when it exists, with its outline.
 void ClosePickerWindow();

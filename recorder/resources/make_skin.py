@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws Tavlo's skin: the panel, its buttons, the splash, the corner markers and the icon.
+"""Draws Tavlo's skin: the panel, its buttons, the splash, the corner markers, the window picker
+and the icon.
 
 Writes 24-bit BMPs (and tavlo.ico) into recorder/resources/skin/ with ImageMagick's `convert`.
 The names and pixel sizes are the ones the program loads; positions inside BASE follow the panel's
@@ -289,6 +290,16 @@ def markers():
     image("blank", s, s, L, background=[])
 
 
+def picker():
+    """The window picker (bitmap 245): a small cross-hair, its centre on the pointer."""
+    s = 12
+    L = ["-size", f"{s}x{s}", "xc:#d7dbe2"]
+    L += draw("circle 5.5,5.5 5.5,1", fill="#1f6fe0", stroke="#0b2f66")
+    L += draw("line 5.5,0 5.5,11", stroke="white")
+    L += draw("line 0,5.5 11,5.5", stroke="white")
+    image("picker", s, s, L, background=[])
+
+
 def icon():
     pngs = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -311,6 +322,7 @@ def main():
     base()
     splash()
     markers()
+    picker()
     icon()
     label_strip("show_markers", "Show Markers", False)
     label_strip("home", "Markers Home", True)

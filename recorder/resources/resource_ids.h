@@ -10,11 +10,15 @@
 #define IDD_RIGHT_MARKER 146   // lower-right corner marker
 #define IDD_PANEL 156          // main panel
 #define IDD_SPLASH 228
+#define IDD_RECOMMENDED 237    // recommended settings "Vendral Recommended Settings"
+#define IDD_PICKER 238         // window picker
 #define IDD_INSTRUCTIONS 239   // instruction strip above the panel
 #define IDD_FRAME_EDGE 246     // one of the four frame edges
 
 // The program icon.
 #define IDI_PROGRAM 236
+// The window picker's image.
+#define IDB_PICKER 245
 
 // Controls.
 #define IDC_SPLASH_IMAGE 1001
@@ -22,6 +26,7 @@
 #define IDC_RIGHT_MARKER_IMAGE 1002
 #define IDC_STATUS_LINE 1038
 #define IDC_INSTRUCTION_TEXT 1103
+#define IDC_PICKER_IMAGE 1105
 
 // Settings window (template 10).
 #define IDC_SET_FULL_SCREEN 1027
@@ -52,3 +57,5 @@
 #define IDC_SET_VERSION 1100
 // Hints window (template 152).
 #define IDC_HINT_TEXT 1068
+// Recommended settings (template 237).
+#define IDC_PRESET_LIST 1098

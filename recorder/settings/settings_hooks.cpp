@@ -1,9 +1,10 @@
 #include "recorder/settings/settings_hooks.h"
 
+#include "recorder/settings/defaults_dlg.h"
 #include "recorder/update/help_links.h"
 #include "recorder/update/update_check.h"
 
-void OpenRecommendedSettings(HWND) {}
+void OpenRecommendedSettings(HWND settingsWindow) { OpenRecommendedSettingsWindow(settingsWindow); }
 void StartUpAudioCheck() {}
 void StartRelayProgram() {}
 void OpenSettingsHelp() { OpenSettingsGuide(); }
