@@ -98,10 +98,29 @@ bool ShowsWindowAt(HANDLE process, const RECT& at) {
 
 POINT CenterOf(const RECT& r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
-// The mouse at a screen point, as the picker (which holds the mouse) is told of it.
-void PointerTo(HWND picker, UINT msg, POINT screen) {
-  const RECT p = RectOf(picker);
-  PostMouse(picker, msg, screen.x - p.left, screen.y - p.top);
+// The mouse as the user moves it: the picker holds it, so its messages go to the picker.
+void MouseInput(DWORD buttons, POINT screen) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  in.mi.dx = (screen.x * 65536 + w - 1) / w;  // absolute coordinates run to 65536
+  in.mi.dy = (screen.y * 65536 + h - 1) / h;
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+  SendInput(1, &in, sizeof in);
+}
+// Moves the mouse there until the condition holds: a move made while the picker takes the mouse
+// can be followed by one from where the pointer was before.
+template <class F>
+bool HoverUntil(POINT screen, F condition) {
+  return Eventually([&] {
+    MouseInput(0, screen);
+    Sleep(300);
+    return condition();
+  });
+}
+void ClickAt(POINT screen) {
+  MouseInput(MOUSEEVENTF_LEFTDOWN, screen);
+  MouseInput(MOUSEEVENTF_LEFTUP, screen);
 }
 
 class Recorder : public RunningTavlo {
@@ -127,14 +146,19 @@ class Recorder : public RunningTavlo {
     Press(1049);
     HWND presets = WaitForWindow("Vendral Recommended Settings", 5000);
     ASSERT_NE(presets, nullptr);
-    HWND list = GetDlgItem(presets, 1098);
-    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 5);
-    // OK with nothing chosen keeps the window open.
-    PostMessageA(presets, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(presets, IDOK)));
-    Sleep(300);
-    ASSERT_TRUE(IsWindowVisible(presets));
+    HWND list = nullptr;
+    ASSERT_TRUE(Eventually([&] { return (list = GetDlgItem(presets, 1098)) != nullptr; }));
+    ASSERT_TRUE(Eventually([&] { return SendMessageA(list, LB_GETCOUNT, 0, 0) == 5; }));
+    // OK with nothing chosen keeps the window open (sent: handled when the call returns).
+    auto pressOk = [&] {
+      DWORD_PTR r = 0;
+      SendMessageTimeoutA(presets, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                          LPARAM(GetDlgItem(presets, IDOK)), SMTO_NORMAL, 5000, &r);
+    };
+    pressOk();
+    ASSERT_TRUE(IsWindow(presets));
     SendMessageA(list, LB_SETCURSEL, index, 0);
-    PostMessageA(presets, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(presets, IDOK)));
+    pressOk();
     ASSERT_TRUE(Eventually([&] { return !IsWindow(presets); }));
   }
   std::string Lists() const {
@@ -160,13 +184,12 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
   HWND picker = tavlo.StartPick();
   ASSERT_NE(picker, nullptr);
   EXPECT_FALSE(IsWindowVisible(picker));
-  PointerTo(picker, WM_MOUSEMOVE, CenterOf(button));
   const RECT leftEdge = {button.left, button.top, button.left + 4, button.bottom};
-  EXPECT_TRUE(Eventually([&] { return ShowsWindowAt(tavlo.process.handle(), leftEdge); }));
+  EXPECT_TRUE(HoverUntil(CenterOf(button), [&] { return ShowsWindowAt(tavlo.process.handle(), leftEdge); }));
 
   // The release picks it: the region is the button's rectangle, its size snapped to multiples
   // of 8 where it is stored, and the markers stand on its corners.
-  PointerTo(picker, WM_LBUTTONUP, CenterOf(button));
+  ClickAt(CenterOf(button));
   char picked[80];
   snprintf(picked, sizeof picked, "%ld,%ld,%ld,%ld", button.left, button.top,
            button.left + 144, button.top + 48);
@@ -184,12 +207,11 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
   // A second pick, over the window and then back over the panel: released there, it cancels.
   picker = tavlo.StartPick();
   ASSERT_NE(picker, nullptr);
-  PointerTo(picker, WM_MOUSEMOVE, {window.left + 300, window.top + 200});
   const RECT windowEdge = {window.left, window.top, window.left + 4, window.bottom};
-  EXPECT_TRUE(Eventually([&] { return ShowsWindowAt(tavlo.process.handle(), windowEdge); }));
+  EXPECT_TRUE(HoverUntil({window.left + 300, window.top + 200},
+                         [&] { return ShowsWindowAt(tavlo.process.handle(), windowEdge); }));
   const RECT panel = RectOf(tavlo.panel);
-  PointerTo(picker, WM_MOUSEMOVE, {panel.left + 150, panel.top + 60});
-  PointerTo(picker, WM_LBUTTONUP, {panel.left + 150, panel.top + 60});
+  ClickAt(POINT{panel.left + 150, panel.top + 60});
   EXPECT_TRUE(Eventually([&] { return !IsWindow(picker); }));
   EXPECT_FALSE(ShowsWindowAt(tavlo.process.handle(), windowEdge));
   EXPECT_EQ(tavlo.Region(), picked);
@@ -215,6 +237,7 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
   // Recommended settings: preset 1, then Cancel in the settings window: nothing is stored.
   std::string before, after;
   ReadTextFile(program.settingsFile(), before);
+  ASSERT_NE(before.find("AutoWnd: 0"), std::string::npos);  // the pick is not saved by itself
   tavlo.OpenSettings();
   tavlo.ChoosePreset(0);
   EXPECT_EQ(tavlo.Lists(), "MPEG-2, 6000, 256, 25");
@@ -230,7 +253,8 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
   EXPECT_EQ(tavlo.Lists(), "Windows Media 9, 300, 64, 20");
   tavlo.Press(IDOK);
   EXPECT_EQ(AnswerTavloMessageBox(10000, IDYES), "Continue with unlimited recording size or time ?");
-  ASSERT_TRUE(Eventually([&] { return !IsWindowVisible(tavlo.settings); }));
+  // The window hides before the file is written.
+  ASSERT_TRUE(Eventually([&] { return program.Saved().videoBitrate == 300; }));
   const SettingsRecord saved = program.Saved();
   EXPECT_EQ(saved.protocol, 1);
   EXPECT_EQ(saved.videoBitrate, 300);

@@ -15,6 +15,7 @@
 #include "recorder/app/status_line.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/recording_state.h"
+#include "recorder/region/picker_state.h"
 #include "recorder/region/region_services.h"
 #include "recorder/region/region_state.h"
 #include "recorder/resources/resource_ids.h"
@@ -61,6 +62,10 @@ class Panel : public ::testing::Test {
     g_statusLine = nullptr;
     CloseRegionFrame();
     CloseFrameEdges();
+    // A test that pressed Get Window leaves a pick and its instructions behind.
+    ClosePickerWindow();
+    CloseInstructions();
+    g_pickerActive = g_pickerPressed = g_markerDrag = false;
   }
 
   HWND hwnd() const { return panel->hwnd(); }
