@@ -26,6 +26,11 @@ target_link_libraries(tavlo_recorder PUBLIC tavlo_ui shell32 ole32 oleaut32 uuid
   winmm gdi32 comdlg32 ws2_32)
 
 file(GLOB recorder_resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/resources/*.rc)
+# windres reports nothing a script includes: the scripts that include the recorder's resources are
+# rebuilt when its templates, ids or bitmaps change.
+file(GLOB recorder_resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/resources/*.rc
+  ${CMAKE_SOURCE_DIR}/recorder/resources/*.h ${CMAKE_SOURCE_DIR}/recorder/resources/skin/*)
+set_source_files_properties(${recorder_resources} PROPERTIES OBJECT_DEPENDS "${recorder_resource_inputs}")
 add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp ${recorder_resources})
 target_link_libraries(Tavlo PRIVATE tavlo_recorder)
 

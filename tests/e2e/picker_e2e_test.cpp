@@ -118,7 +118,7 @@ bool HoverUntil(POINT screen, F condition) {
     return condition();
   });
 }
-void ClickAt(POINT screen) {
+void ClickMouseAt(POINT screen) {
   MouseInput(MOUSEEVENTF_LEFTDOWN, screen);
   MouseInput(MOUSEEVENTF_LEFTUP, screen);
 }
@@ -189,7 +189,7 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
 
   // The release picks it: the region is the button's rectangle, its size snapped to multiples
   // of 8 where it is stored, and the markers stand on its corners.
-  ClickAt(CenterOf(button));
+  ClickMouseAt(CenterOf(button));
   char picked[80];
   snprintf(picked, sizeof picked, "%ld,%ld,%ld,%ld", button.left, button.top,
            button.left + 144, button.top + 48);
@@ -211,7 +211,7 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
   EXPECT_TRUE(HoverUntil({window.left + 300, window.top + 200},
                          [&] { return ShowsWindowAt(tavlo.process.handle(), windowEdge); }));
   const RECT panel = RectOf(tavlo.panel);
-  ClickAt(POINT{panel.left + 150, panel.top + 60});
+  ClickMouseAt({panel.left + 150, panel.top + 60});
   EXPECT_TRUE(Eventually([&] { return !IsWindow(picker); }));
   EXPECT_FALSE(ShowsWindowAt(tavlo.process.handle(), windowEdge));
   EXPECT_EQ(tavlo.Region(), picked);

@@ -18,6 +18,7 @@
 #include "recorder/region/picker_state.h"
 #include "recorder/region/region_services.h"
 #include "recorder/region/region_state.h"
+#include "recorder/region/window_picker.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
 #include "recorder/settings/settings_text.h"
@@ -191,6 +192,47 @@ TEST_F(Panel, ButtonImagesOnRelease) {
   const RECT w = WindowRectOf(hwnd());
   EXPECT_EQ(panel->pickerStart().x, w.left + 260);
   EXPECT_EQ(panel->pickerStart().y, w.top + 90);
+}
+
+// The picker's release handlers wait; whatever happens meanwhile, a pick ends with its window
+// gone and the panel ready for the next one.
+TEST_F(Panel, PickEndsCleanlyWhenCancelledDuringItsWaitOrWhenNothingIsPicked) {
+  FirstTick();
+  Click(260, 90);  // Get Window: the hidden picker takes the mouse
+  HWND picker = PickerWindow();
+  ASSERT_NE(picker, nullptr);
+  EXPECT_FALSE(IsWindowVisible(picker));
+  EXPECT_TRUE(g_pickerActive);
+  // Released where it stands, over the panel: the cancel waits 200 ms, during which a press on
+  // the panel closes the picker.
+  PostMessageA(hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, At(100, 150));
+  PostMessageA(hwnd(), WM_LBUTTONUP, 0, At(100, 150));
+  SendMessageA(picker, WM_LBUTTONUP, 0, At(0, 0));
+  EXPECT_FALSE(IsWindow(picker));
+  EXPECT_EQ(PickerWindow(), nullptr);
+  EXPECT_FALSE(g_pickerActive);
+  EXPECT_EQ(ImageOf(PanelImage::kGetWindow), SkinBitmap(SkinImage::kGetWindow));
+
+  // Released away from the panel where no other program's window is: nothing is committed,
+  // a topmost window stays topmost, and the picker goes.
+  HWND topmost = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, "STATIC", "Clock",
+                                 WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, nullptr, nullptr, nullptr,
+                                 nullptr);
+  g_markerRect = {10, 10, 300, 200};  // left by earlier editing: not this pick's choice
+  Click(260, 90);
+  picker = PickerWindow();
+  ASSERT_NE(picker, nullptr);
+  RECT p = WindowRectOf(picker);
+  SendMessageA(picker, WM_MOUSEMOVE, 0, At(5 - p.left, 5 - p.top));  // the pointer at (5, 5)
+  p = WindowRectOf(picker);
+  SendMessageA(picker, WM_LBUTTONUP, 0, At(5 - p.left, 5 - p.top));
+  EXPECT_FALSE(IsWindow(picker));
+  EXPECT_FALSE(g_pickerActive);
+  EXPECT_EQ(g_settings.autoWnd, 1);
+  EXPECT_EQ(StoredCaptureValue("Left"), 100u);
+  EXPECT_EQ(StoredCaptureValue("Bottom"), 400u);
+  EXPECT_TRUE(GetWindowLongA(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  DestroyWindow(topmost);
 }
 
 TEST_F(Panel, PressOnTheMinimizeBoundDragsThePanel) {
