@@ -35,6 +35,8 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_tables.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_video.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_rate_control.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_rgb_encoder.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/layer2_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/program_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/ps_retimer.cpp
   ${CMAKE_SOURCE_DIR}/peers/wmvcore/wm_profile_xml.cpp

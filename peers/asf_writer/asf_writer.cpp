@@ -160,23 +160,44 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
   if (stream_.video) {
     const VIDEOINFOHEADER* info = VideoInfo(mt);
     if (!info) return VFW_E_NOT_CONNECTED;
-    const LONG width = info->bmiHeader.biWidth;
-    const LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    const uint32_t image = static_cast<uint32_t>(I420Size(width, height));
-    REFERENCE_TIME frameTime = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
+    mpeg4::RgbSource source;
+    source.width = info->bmiHeader.biWidth;
+    source.height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+    source.bottom_up = info->bmiHeader.biHeight > 0;
+    source.bits_per_pixel = info->bmiHeader.biBitCount;
+    source.frame_time = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
+    if (source.frame_time <= 0) source.frame_time = kSecond / 30;
+    // The profile's video bit rate; 1 Mbit/s when it names none.
+    source.bit_rate = stream_.bitrate ? stream_.bitrate : 1000000;
+    if (!video_.Open(source)) {
+      dsb::DebugLog(L"ASF writer: %ls: the encoder refuses %dx%d", Name().c_str(), source.width, source.height);
+      return VFW_E_TYPE_NOT_ACCEPTED;
+    }
     spec->video = true;
-    spec->avgTimePerFrame = frameTime;
-    spec->bitrate = frameTime > 0 ? static_cast<uint32_t>(
-                                        std::min<int64_t>(int64_t(image) * 8 * kSecond / frameTime, 0xFFFFFFFF))
-                                  : stream_.bitrate;
-    // BITMAPINFOHEADER of an I420 frame, top row first as YUV always is.
-    spec->format = BitmapInfoHeaderBytes(static_cast<int32_t>(width), static_cast<int32_t>(height),
-                                         12, kFourCcI420, image);
+    spec->avgTimePerFrame = source.frame_time;
+    spec->bitrate = source.bit_rate;
+    // BITMAPINFOHEADER of the MPEG-4 stream with its headers after it (biSize covers them).
+    spec->format = BitmapInfoHeaderBytes(source.width, source.height, 24, mpeg4::kFourCcM4S2,
+                                         static_cast<uint32_t>(source.width * source.height * 3));
+    const std::vector<uint8_t>& headers = video_.Headers();
+    spec->format.insert(spec->format.end(), headers.begin(), headers.end());
+    const uint32_t size = static_cast<uint32_t>(spec->format.size());
+    for (int i = 0; i < 4; ++i) spec->format[i] = static_cast<uint8_t>(size >> (8 * i));
     return S_OK;
   }
   const WAVEFORMATEX* wave = WaveFormat(mt);
   if (!wave) return VFW_E_NOT_CONNECTED;
   spec->video = false;
+  // Layer II at the profile's audio bit rate where it can carry the PCM; PCM otherwise.
+  compress_audio_ = audio_.Open(static_cast<int>(wave->nSamplesPerSec), wave->nChannels,
+                                wave->wBitsPerSample, static_cast<int>(stream_.bitrate ? stream_.bitrate : 128000));
+  if (compress_audio_) {
+    spec->bitrate = static_cast<uint32_t>(audio_.BitRate());
+    spec->format = mpeg::Layer2WaveFormat(audio_.SampleRate(), audio_.Channels(), audio_.BitRate());
+    return S_OK;
+  }
+  dsb::DebugLog(L"ASF writer: %ls: %lu Hz, %u channel(s) written as PCM", Name().c_str(),
+                wave->nSamplesPerSec, wave->nChannels);
   spec->bitrate = wave->nAvgBytesPerSec * 8;
   spec->format =
       PcmWaveFormatBytes(wave->nChannels, wave->nSamplesPerSec, wave->nBlockAlign, wave->wBitsPerSample);
@@ -185,7 +206,8 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
 
 HRESULT AsfInputPin::Active() {
   next_ = 0;
-  frame_.clear();
+  have_frame_ = false;
+  audio_frames_.clear();
   samples_ = 0;
   dropped_ = 0;
   repeated_ = 0;
@@ -218,25 +240,30 @@ HRESULT AsfInputPin::ReceiveVideo(IMediaSample* sample, const BYTE* data, long l
   if (FAILED(times)) start = next_;  // untimed frames follow one another
   if (times != S_OK || stop <= start) stop = start + (frameTime > 0 ? frameTime : kSecond / 30);
 
-  // Slots the source left out (frames it dropped) repeat the frame before, so that the file
-  // keeps a constant rate, as a multiplexer's empty frames do. Gaps longer than kMaxRepeat are
-  // left as they are (a paused graph, not dropped frames).
+  // Slots the source left out (frames it dropped) repeat the picture before (a picture of
+  // skipped macroblocks), so that the file keeps a constant rate, as a multiplexer's empty
+  // frames do. Gaps longer than kMaxRepeat are left as they are (a paused graph, not dropped
+  // frames).
   HRESULT hr = S_OK;
-  if (!frame_.empty() && frameTime > 0 && start - next_ >= frameTime / 2 &&
-      start - next_ <= kMaxRepeat) {
+  if (have_frame_ && frameTime > 0 && start - next_ >= frameTime / 2 && start - next_ <= kMaxRepeat) {
     const int64_t missing = (start - next_ + frameTime / 2) / frameTime;
     for (int64_t k = 0; k < missing && SUCCEEDED(hr); ++k) {
-      hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()),
-                              next_ + k * frameTime, frameTime, true);
+      if (!video_.Repeat(&coded_)) break;
+      hr = owner_->File().Add(index_, coded_.data(), static_cast<uint32_t>(coded_.size()),
+                              next_ + k * frameTime, frameTime, false);
       if (hr == S_OK) ++repeated_;
     }
     if (FAILED(hr)) return hr;
   }
   next_ = stop;
-  frame_.resize(I420Size(bmi.biWidth, bmi.biHeight));
-  RgbToI420(data, bmi.biWidth, bmi.biHeight, bmi.biBitCount, frame_.data());
-  hr = owner_->File().Add(index_, frame_.data(), static_cast<uint32_t>(frame_.size()), start,
-                          stop - start, true);
+  bool key = false;
+  if (!video_.Encode(data, static_cast<size_t>(length), &coded_, &key)) {
+    ++dropped_;
+    return S_OK;
+  }
+  have_frame_ = true;
+  hr = owner_->File().Add(index_, coded_.data(), static_cast<uint32_t>(coded_.size()), start,
+                          stop - start, key);
   if (hr == S_OK) ++samples_;
   return FAILED(hr) ? hr : S_OK;
 }
@@ -250,9 +277,35 @@ HRESULT AsfInputPin::ReceiveAudio(IMediaSample* sample, const BYTE* data, long l
   REFERENCE_TIME start = 0, stop = 0;
   if (FAILED(sample->GetTime(&start, &stop))) start = next_;
   next_ = start + duration;
+  if (compress_audio_) {
+    audio_.Add(data, static_cast<size_t>(usable), start, &audio_frames_);
+    HRESULT hr = WriteAudioFrames();
+    if (hr == S_OK) ++samples_;
+    return FAILED(hr) ? hr : S_OK;
+  }
   HRESULT hr = owner_->File().Add(index_, data, static_cast<uint32_t>(usable), start, duration, true);
   if (hr == S_OK) ++samples_;
   return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT AsfInputPin::WriteAudioFrames() {
+  HRESULT result = S_OK;
+  for (const auto& f : audio_frames_) {
+    HRESULT hr = owner_->File().Add(index_, f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), f.time,
+                                    f.duration, true);
+    if (FAILED(hr)) {
+      result = hr;
+      break;
+    }
+  }
+  audio_frames_.clear();
+  return result;
+}
+
+void AsfInputPin::FinishStream() {
+  if (!IsConnected() || stream_.video || !compress_audio_) return;
+  audio_.Flush(&audio_frames_);
+  WriteAudioFrames();
 }
 
 HRESULT AsfInputPin::OnEndOfStream() {
@@ -429,6 +482,8 @@ HRESULT AsfWriterFilter::OnStreamStart() {
 }
 
 void AsfWriterFilter::OnStreamStop() {
+  // The streaming threads are done: what the encoders hold goes in before the file closes.
+  for (auto& pin : pins_) pin->FinishStream();
   HRESULT hr = file_.Close();
   if (hr == S_FALSE) return;
   const AsfFigures f = file_.Figures();

@@ -1,8 +1,10 @@
 // The WM ASF Writer stand-in (CLSID_WMAsfWriter): configured with a Windows Media profile
 // through IConfigAsfWriter, it offers one input pin per stream of the profile ("Audio Input
 // 01", "Video Input 01", numbered per kind in profile order) and writes what they receive
-// into an ASF file named through IFileSinkFilter2. It does not compress: video goes into the
-// file as raw I420 frames, audio as the PCM it is given.
+// into an ASF file named through IFileSinkFilter2. It compresses as the real writer does, at
+// the profile's bit rates: video to MPEG-4 Part 2 (fourcc M4S2), audio to MPEG-1 Layer II
+// (WAVE_FORMAT_MPEG); audio that Layer II cannot carry (rates other than 32, 44.1 and 48 kHz)
+// stays PCM.
 #pragma once
 #include <atomic>
 #include <memory>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "peers/asf_writer/asf_file.h"
+#include "peers/codec/layer2_stream.h"
+#include "peers/codec/mpeg4_rgb_encoder.h"
 #include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/filter.h"
@@ -44,6 +48,8 @@ class AsfInputPin : public dsb::InputPin {
   long Samples() const { return samples_; }
   long Dropped() const { return dropped_; }
   long Repeated() const { return repeated_; }
+  // Writes what the encoder still holds (the last audio frame); at the end of a run.
+  void FinishStream();
 
  protected:
   HRESULT Active() override;
@@ -57,8 +63,15 @@ class AsfInputPin : public dsb::InputPin {
   AsfWriterFilter* owner_;
   AsfProfileStream stream_;
   size_t index_ = 0;
-  // Streaming state (the streaming thread only, reset by Active).
-  std::vector<uint8_t> frame_;  // the last frame written, as I420
+  HRESULT WriteAudioFrames();
+
+  // Streaming state (the streaming thread only; set up by Describe, reset by Active).
+  mpeg4::RgbEncoder video_;
+  mpeg::Layer2Stream audio_;
+  bool compress_audio_ = false;
+  bool have_frame_ = false;
+  std::vector<uint8_t> coded_;
+  std::vector<mpeg::Layer2Frame> audio_frames_;
   REFERENCE_TIME next_ = 0;
   std::atomic<long> samples_{0}, dropped_{0}, repeated_{0};
 };

@@ -324,22 +324,37 @@ EncodedPicture VideoEncoder::Encode(const YuvPicture& picture, bool force_key, s
     result = CodePicture(picture, intra, q, out);
   }
   rate_.Update(intra, q, (out->size() - start) * 8);
+  last_q_ = q;
   std::swap(reference_, work_);
   previous_vectors_.swap(vectors_);
-  last_seconds_ = static_cast<int64_t>(pictures_) * settings_.ticks_per_frame / settings_.time_resolution;
-  ++pictures_;
-  since_key_ = intra ? 1 : since_key_ + 1;
+  Advance(intra);
   return result;
 }
 
-EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int q, std::vector<uint8_t>* out) {
+EncodedPicture VideoEncoder::Repeat(std::vector<uint8_t>* out) {
   EncodedPicture result;
-  result.key = intra;
-  result.quantiser = q;
-  if (intra) out->insert(out->end(), headers_.begin(), headers_.end());
+  if (!open_ || pictures_ == 0) return result;
+  const size_t start = out->size();
   BitWriter bits(out);
+  WriteVopHeader(bits, false, last_q_);
+  const int macroblocks = reference_.mb_width * reference_.mb_height;
+  for (int i = 0; i < macroblocks; ++i) bits.Put(1, 1);  // not coded
+  Stuff(bits);
+  result.quantiser = last_q_;
+  result.skipped = macroblocks;
+  rate_.Update(false, last_q_, (out->size() - start) * 8);
+  for (auto& v : previous_vectors_) v = Vector();
+  Advance(false);
+  return result;
+}
 
-  // VOP header.
+void VideoEncoder::Advance(bool intra) {
+  last_seconds_ = static_cast<int64_t>(pictures_) * settings_.ticks_per_frame / settings_.time_resolution;
+  ++pictures_;
+  since_key_ = intra ? 1 : since_key_ + 1;
+}
+
+void VideoEncoder::WriteVopHeader(BitWriter& bits, bool intra, int q) const {
   const int64_t ticks = static_cast<int64_t>(pictures_) * settings_.ticks_per_frame;
   const int64_t seconds = ticks / settings_.time_resolution;
   bits.StartCode(0xB6);
@@ -354,6 +369,16 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
   bits.Put(0, 3);  // intra DC always with its own VLC
   bits.Put(static_cast<uint32_t>(q), 5);
   if (!intra) bits.Put(1, 3);  // f_code 1
+}
+
+EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int q, std::vector<uint8_t>* out) {
+  EncodedPicture result;
+  result.key = intra;
+  result.quantiser = q;
+  if (intra) out->insert(out->end(), headers_.begin(), headers_.end());
+  BitWriter bits(out);
+
+  WriteVopHeader(bits, intra, q);
 
   const int mbw = src.mb_width, mbh = src.mb_height;
   const int ls = src.luma_stride, cs = src.chroma_stride;

@@ -11,6 +11,10 @@
 #include "peers/codec/yuv_picture.h"
 #include "peers/codec/mpeg4_rate_control.h"
 
+namespace mpeg {
+class BitWriter;
+}
+
 namespace mpeg4 {
 
 struct EncoderSettings {
@@ -38,6 +42,9 @@ class VideoEncoder {
   // Codes the next picture (of the opened size) and appends it to out; force_key makes it a
   // key frame whatever the interval says.
   EncodedPicture Encode(const mpeg::YuvPicture& picture, bool force_key, std::vector<uint8_t>* out);
+  // Appends a P picture that repeats the previous one (every macroblock not coded): what a
+  // frame time without a new frame gets. Nothing before the first picture.
+  EncodedPicture Repeat(std::vector<uint8_t>* out);
 
   const EncoderSettings& Settings() const { return settings_; }
   // What a decoder holds after the latest picture.
@@ -49,6 +56,8 @@ class VideoEncoder {
     int x = 0, y = 0;  // half samples
   };
   void WriteHeaders();
+  void WriteVopHeader(mpeg::BitWriter& bits, bool intra, int q) const;
+  void Advance(bool intra);
   EncodedPicture CodePicture(const mpeg::YuvPicture& picture, bool intra, int q,
                              std::vector<uint8_t>* out);
 
@@ -59,6 +68,7 @@ class VideoEncoder {
   std::vector<Vector> vectors_, previous_vectors_;
   RateControl rate_;
   uint64_t pictures_ = 0;
+  int last_q_ = 2;
   int64_t last_seconds_ = 0;
   int since_key_ = 0;
   bool open_ = false;

@@ -315,8 +315,11 @@ class AsfRecordingTest : public AsfWriterTest {
     EXPECT_TRUE(messages_.shown.empty());
 
     char line[256];
-    snprintf(line, sizeof line, "file=%s audio=%d video=%d width=%d height=%d rate=%d seconds=%.1f picture=halves",
-             r.file, r.audio ? 1 : 0, r.video ? 1 : 0, r.width, r.height, r.fps, r.ms / 1000.0);
+    // The profile's 128 kbit/s audio comes out as Layer II at exactly that rate.
+    snprintf(line, sizeof line,
+             "file=%s audio=%d video=%d width=%d height=%d rate=%d seconds=%.1f picture=halves%s", r.file,
+             r.audio ? 1 : 0, r.video ? 1 : 0, r.width, r.height, r.fps, r.ms / 1000.0,
+             r.audio ? " abitrate=128000" : "");
     ExpectFile(target, line);
   }
 };

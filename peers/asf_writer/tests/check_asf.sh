@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the ASF writer tests under Wine (they record into a fresh folder and list each file with
 # what it must show in expect.txt), then checks every file with ffprobe and ffmpeg: streams,
-# size, frame rate, frame count against duration x rate (or exactly), the picture the right way
-# up (red top half, blue bottom half) and an audible tone.
+# codecs (MPEG-4 video, Layer II audio), size, frame rate, frame count against duration x rate
+# (or exactly), the picture the right way up (red top half, blue bottom half) and an audible
+# tone.
 set -euo pipefail
 . "$(dirname "$0")/../../../tests/support/recorded_files.sh"
 CHECK_MAY_RECORD_NOTHING=1 run_recording_tests check_asf TAVLO_ASF_OUT "$@"
@@ -31,6 +32,7 @@ while read -r line; do
     info=$(probe v:0 width,height,r_frame_rate,nb_read_frames,duration,codec_name "$file")
     w=$(field width "$info"); h=$(field height "$info"); rate=$(field r_frame_rate "$info")
     frames=$(field nb_read_frames "$info"); vdur=$(field duration "$info")
+    [ "$(field codec_name "$info")" = mpeg4 ] || fail "$name: video codec $(field codec_name "$info"), expected mpeg4"
     [ "$w" = "${want[width]}" ] || fail "$name: width $w, expected ${want[width]}"
     [ "$h" = "${want[height]}" ] || fail "$name: height $h, expected ${want[height]}"
     [ "$rate" = "${want[rate]}/1" ] || fail "$name: rate $rate, expected ${want[rate]}/1"
@@ -56,11 +58,13 @@ while read -r line; do
   fi
 
   if [ "${want[audio]}" = 1 ]; then
-    info=$(probe a:0 codec_name,sample_rate,channels,duration "$file")
+    info=$(probe a:0 codec_name,sample_rate,channels,bit_rate,duration "$file")
     codec=$(field codec_name "$info"); srate=$(field sample_rate "$info")
-    channels=$(field channels "$info"); adur=$(field duration "$info")
-    [ "$codec $srate $channels" = "pcm_s16le 44100 2" ] ||
-      fail "$name: audio $codec $srate Hz $channels channels, expected pcm_s16le 44100 Hz 2 channels"
+    channels=$(field channels "$info"); adur=$(field duration "$info"); abits=$(field bit_rate "$info")
+    [ "$codec $srate $channels" = "mp2 44100 2" ] ||
+      fail "$name: audio $codec $srate Hz $channels channels, expected mp2 44100 Hz 2 channels"
+    [ -z "${want[abitrate]:-}" ] || [ "$abits" = "${want[abitrate]}" ] ||
+      fail "$name: audio at $abits bit/s, expected ${want[abitrate]}"
     holds "$adur >= $seconds * 0.5 && $adur <= $seconds + 0.6" ||
       fail "$name: audio lasts $adur s, recorded for $seconds s"
     [ -z "$vdur" ] || holds "($adur - $vdur) <= 0.6 && ($vdur - $adur) <= 0.6" ||
