@@ -3,8 +3,9 @@
 # list what each file must show in expect.txt), then checks every file with one ffprobe and
 # one ffmpeg run:
 #   kind=wav: read as WAV, the audio format and duration, and not silent;
-#   kind=avi: video size, rate, frame count and corner pixels of the first frame, and the
-#             audio stream (codec, channels, rate, not silent) when one is expected.
+#   kind=avi: video codec (when listed), size, rate, frame count and corner pixels of the
+#             first frame, and the audio stream (codec, channels, rate, not silent) when one
+#             is expected.
 set -euo pipefail
 . "$(dirname "$0")/../../tests/support/recorded_files.sh"
 run_recording_tests check_audio_avi TAVLO_PEERS_OUT "$@"
@@ -47,6 +48,8 @@ while read -r line; do
     continue
   fi
 
+  [ -z "${want[vcodec]:-}" ] || [ "$(field "$video" codec_name)" = "${want[vcodec]}" ] ||
+    fail "$name: video codec $(field "$video" codec_name), expected ${want[vcodec]}"
   [ "$(field "$video" width)x$(field "$video" height)" = "${want[width]}x${want[height]}" ] ||
     fail "$name: size $(field "$video" width)x$(field "$video" height), expected ${want[width]}x${want[height]}"
   [ "$(field "$video" r_frame_rate)" = "${want[rate]}/1" ] ||
@@ -54,7 +57,7 @@ while read -r line; do
   frames=$(field "$video" nb_read_frames)
   frames_within "$frames" "${want[min]}" "${want[max]}" || fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
   echo "$name: ${want[width]}x${want[height]} $(field "$video" r_frame_rate) fps, $frames frames"
-  check_rgba_probes "$name" "${want[width]}" "$out/frame.raw"
+  check_rgba_probes "$name" "${want[width]}" "$out/frame.raw" "${want[tolerance]:-0}"
   if [ -n "${want[audio]:-}" ]; then
     got="$(field "$audio" codec_name):$(field "$audio" channels):$(field "$audio" sample_rate)"
     [ "$got" = "${want[audio]}" ] || fail "$name: audio ${got}, expected ${want[audio]}"

@@ -191,7 +191,7 @@ class Mpeg4AviTest : public ::testing::Test {
   void ExpectFile(const char* name, const Region& r, double seconds, bool audio) {
     double expected = seconds * r.rate;
     char line[600];
-    int n = snprintf(line, sizeof line, "kind=avi file=%s width=%d height=%d rate=%d min=%d max=%d",
+    int n = snprintf(line, sizeof line, "kind=avi file=%s vcodec=mpeg4 tolerance=8 width=%d height=%d rate=%d min=%d max=%d",
                      name, r.Width(), r.Height(), r.rate, static_cast<int>(expected * 0.85 - 2),
                      static_cast<int>(expected + 2));
     if (audio) n += snprintf(line + n, sizeof line - n, " audio=pcm_s16le:2:44100");

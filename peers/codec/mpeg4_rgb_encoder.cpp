@@ -28,6 +28,7 @@ bool RgbEncoder::Open(const RgbSource& source) {
   }
   s.bit_rate = source.bit_rate ? source.bit_rate : 1000000;
   s.key_interval = static_cast<int>(std::max<int64_t>(1, 2 * kSecond / source.frame_time));
+  if (source.max_key_interval > 0) s.key_interval = std::min(s.key_interval, source.max_key_interval);
   return encoder_.Open(s);
 }
 

@@ -23,6 +23,7 @@ struct RgbSource {
   bool bottom_up = true;
   int64_t frame_time = 0;     // 100-ns units per frame (> 0)
   uint32_t bit_rate = 0;      // bit/s
+  int max_key_interval = 0;   // frames between key frames at most (0: no limit but the 2 s)
 };
 
 class RgbEncoder {

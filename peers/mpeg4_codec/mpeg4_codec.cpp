@@ -1,10 +1,13 @@
 #include "peers/mpeg4_codec/mpeg4_codec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "peers/color_converter/rgb_video.h"
+#include "peers/dshow_base/com_ptr.h"
+#include "peers/dshow_base/media_type.h"
 #include "peers/dshow_base/module.h"
 
 // {9F0E2435-79F8-4A79-AC0A-202E4CE771B7}
@@ -12,13 +15,31 @@ const CLSID CLSID_TavloMpeg4Codec = {
     0x9f0e2435, 0x79f8, 0x4a79, {0xac, 0x0a, 0x20, 0x2e, 0x4c, 0xe7, 0x71, 0xb7}};
 
 namespace {
+constexpr REFERENCE_TIME kSecond = 10000000;
 // A frame time the output must have for AVI Mux; used when the input states none.
-constexpr REFERENCE_TIME kDefaultFrameTime = 10000000 / 15;
+constexpr REFERENCE_TIME kDefaultFrameTime = kSecond / 15;
+// Gaps longer than this are a paused source, not dropped frames.
+constexpr REFERENCE_TIME kMaxRepeat = 5 * kSecond;
+constexpr uint32_t kDefaultDataRate = 1200;  // kbit/s
+
+// The media subtype of a four-character code (FOURCCMap).
+GUID FourccSubtype(uint32_t fourcc) {
+  GUID g = {fourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+  return g;
+}
+
+const VIDEOINFOHEADER* Mpeg4Info(const AM_MEDIA_TYPE& mt) {
+  if (mt.majortype != MEDIATYPE_Video || mt.subtype != FourccSubtype(mpeg4::kFourCcXvid) ||
+      mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
+    return nullptr;
+  const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
+  return vih->bmiHeader.biCompression == mpeg4::kFourCcXvid ? vih : nullptr;
+}
 }  // namespace
 
 Mpeg4CodecFilter::Mpeg4CodecFilter()
     : TransformFilter(CLSID_TavloMpeg4Codec, L"Microsoft MPEG-4 Video Codec V3", L"Input", L"Output"),
-      state_{kStateMagic, 1, 7500, 15} {}
+      state_{kStateMagic, 2, 7500, 300, kDefaultDataRate} {}
 
 HRESULT Mpeg4CodecFilter::Create(IUnknown** object) {
   auto* filter = new (std::nothrow) Mpeg4CodecFilter();
@@ -37,34 +58,84 @@ HRESULT Mpeg4CodecFilter::QueryExtra(REFIID iid, void** out) {
 }
 
 HRESULT Mpeg4CodecFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
-  return RgbVideoInfo(in) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
+  if (!vih) return VFW_E_TYPE_NOT_ACCEPTED;
+  mpeg4::RgbEncoder probe;
+  return probe.Open(Source(in)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+mpeg4::RgbSource Mpeg4CodecFilter::Source(const AM_MEDIA_TYPE& in) const {
+  mpeg4::RgbSource s;
+  const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
+  if (!vih) return s;
+  s.width = vih->bmiHeader.biWidth;
+  s.height = std::abs(vih->bmiHeader.biHeight);
+  s.bottom_up = vih->bmiHeader.biHeight > 0;
+  s.bits_per_pixel = vih->bmiHeader.biBitCount;
+  s.frame_time = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime;
+  s.bit_rate = state_.data_rate * 1000;
+  s.max_key_interval = static_cast<int>(std::min<uint32_t>(state_.key_frame_every, 100000));
+  return s;
 }
 
 HRESULT Mpeg4CodecFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {
   const VIDEOINFOHEADER* a = RgbVideoInfo(in);
-  const VIDEOINFOHEADER* b = RgbVideoInfo(out);
-  if (!a || !b || RgbBits(out) != 24 || !SamePicture(*a, *b)) return VFW_E_TYPE_NOT_ACCEPTED;
+  const VIDEOINFOHEADER* b = Mpeg4Info(out);
+  if (!a || !b || b->bmiHeader.biWidth != a->bmiHeader.biWidth ||
+      std::abs(b->bmiHeader.biHeight) != std::abs(a->bmiHeader.biHeight))
+    return VFW_E_TYPE_NOT_ACCEPTED;
   return S_OK;
 }
 
+// MPEG-4 of the input's size and frame time, with the stream headers after the
+// BITMAPINFOHEADER (biSize covers them) for readers that want them ahead of the frames.
 HRESULT Mpeg4CodecFilter::GetOutputType(int index, AM_MEDIA_TYPE* out) {
   if (index < 0) return E_INVALIDARG;
   if (index > 0) return VFW_S_NO_MORE_ITEMS;
   const AM_MEDIA_TYPE& in = Input().CurrentType();
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
-  if (!vih) return E_UNEXPECTED;
-  REFERENCE_TIME frame_time = vih->AvgTimePerFrame > 0 ? 0 : kDefaultFrameTime;
-  if (frame_time)
+  const VIDEOINFOHEADER* in_vih = RgbVideoInfo(in);
+  if (!in_vih) return E_UNEXPECTED;
+  if (in_vih->AvgTimePerFrame <= 0)
     dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: the input states no frame time; 15 fps assumed");
-  return MakeRgbType(in, 24, frame_time, out);
+  mpeg4::RgbSource source;
+  {
+    dsb::AutoLock lock(Lock());
+    source = Source(in);
+  }
+  mpeg4::RgbEncoder probe;
+  if (!probe.Open(source)) return E_UNEXPECTED;
+  const std::vector<uint8_t>& headers = probe.Headers();
+  dsb::MediaType type;
+  auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(
+      type.AllocFormat(FORMAT_VideoInfo, static_cast<ULONG>(sizeof(VIDEOINFOHEADER) + headers.size())));
+  if (!vih) return E_OUTOFMEMORY;
+  std::memset(vih, 0, sizeof(VIDEOINFOHEADER));
+  vih->AvgTimePerFrame = source.frame_time;
+  vih->dwBitRate = source.bit_rate;
+  BITMAPINFOHEADER& bmi = vih->bmiHeader;
+  bmi.biSize = static_cast<DWORD>(sizeof(BITMAPINFOHEADER) + headers.size());
+  bmi.biWidth = source.width;
+  bmi.biHeight = source.height;
+  bmi.biPlanes = 1;
+  bmi.biBitCount = 24;
+  bmi.biCompression = mpeg4::kFourCcXvid;
+  bmi.biSizeImage = static_cast<DWORD>(source.width * source.height * 3);
+  std::memcpy(reinterpret_cast<BYTE*>(vih) + sizeof(VIDEOINFOHEADER), headers.data(), headers.size());
+  type->majortype = MEDIATYPE_Video;
+  type->subtype = FourccSubtype(mpeg4::kFourCcXvid);
+  type->bFixedSizeSamples = FALSE;
+  type->bTemporalCompression = TRUE;
+  type->lSampleSize = 0;
+  return dsb::CopyMediaType(*out, type.Get());
 }
 
 HRESULT Mpeg4CodecFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(Output().CurrentType());
+  const VIDEOINFOHEADER* vih = Mpeg4Info(Output().CurrentType());
   if (!vih) return E_UNEXPECTED;
   ALLOCATOR_PROPERTIES want = *request;
   if (want.cBuffers < 2) want.cBuffers = 2;
-  want.cbBuffer = static_cast<long>(RgbImageBytes(*vih, 24));
+  // The largest picture: well above what any quantiser gives (the headers come on top).
+  want.cbBuffer = static_cast<long>(vih->bmiHeader.biWidth * std::abs(vih->bmiHeader.biHeight) * 3 + 4096);
   if (want.cbAlign < 1) want.cbAlign = 1;
   ALLOCATOR_PROPERTIES actual = {};
   HRESULT hr = allocator->SetProperties(&want, &actual);
@@ -72,27 +143,84 @@ HRESULT Mpeg4CodecFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
   return actual.cbBuffer >= want.cbBuffer ? S_OK : E_FAIL;
 }
 
+HRESULT Mpeg4CodecFilter::OnStreamStart() {
+  next_ = 0;
+  have_frame_ = false;
+  frames_ = skipped_ = repeated_ = key_frames_ = 0;
+  bytes_ = 0;
+  if (!Input().IsConnected()) return S_OK;
+  mpeg4::RgbSource source = Source(Input().CurrentType());
+  if (!encoder_.Open(source)) return E_UNEXPECTED;
+  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: %dx%d, frame time %lld, %lu kbit/s", source.width,
+                source.height, source.frame_time, static_cast<unsigned long>(state_.data_rate));
+  return S_OK;
+}
+
+HRESULT Mpeg4CodecFilter::DeliverRepeat(REFERENCE_TIME start, REFERENCE_TIME stop) {
+  if (!encoder_.Repeat(&coded_)) return S_OK;
+  dsb::ComPtr<IMediaSample> out;
+  HRESULT hr = Output().GetDeliveryBuffer(out.Put(), &start, &stop, 0);
+  if (FAILED(hr)) return hr;
+  BYTE* dst = nullptr;
+  if (FAILED(out->GetPointer(&dst)) || out->GetSize() < static_cast<long>(coded_.size())) return E_FAIL;
+  std::memcpy(dst, coded_.data(), coded_.size());
+  out->SetActualDataLength(static_cast<long>(coded_.size()));
+  out->SetTime(&start, &stop);
+  out->SetSyncPoint(FALSE);
+  out->SetDiscontinuity(FALSE);
+  hr = Output().Deliver(out.Get());
+  if (SUCCEEDED(hr)) {
+    ++repeated_;
+    bytes_ += static_cast<int64_t>(coded_.size());
+  }
+  return hr;
+}
+
+// Frame times the source left out get repeats before the frame, so that AVI Mux finds every
+// slot filled and never shows a predicted picture twice.
+HRESULT Mpeg4CodecFilter::ProcessSample(IMediaSample* in) {
+  if (Output().IsConnected()) {
+    const VIDEOINFOHEADER* vih = RgbVideoInfo(Input().CurrentType());
+    const REFERENCE_TIME frame_time = vih && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime;
+    REFERENCE_TIME start = 0, stop = 0;
+    if (SUCCEEDED(in->GetTime(&start, &stop))) {
+      if (have_frame_ && start - next_ >= frame_time / 2 && start - next_ <= kMaxRepeat) {
+        const int64_t missing = (start - next_ + frame_time / 2) / frame_time;
+        for (int64_t k = 0; k < missing; ++k) {
+          HRESULT hr = DeliverRepeat(next_ + k * frame_time, next_ + (k + 1) * frame_time);
+          if (FAILED(hr)) return hr;
+        }
+      }
+      next_ = stop > start ? stop : start + frame_time;
+    }
+  }
+  return TransformFilter::ProcessSample(in);
+}
+
 HRESULT Mpeg4CodecFilter::Transform(IMediaSample* in, IMediaSample* out) {
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(Input().CurrentType());
-  if (!vih) return E_UNEXPECTED;
   BYTE *src = nullptr, *dst = nullptr;
   if (FAILED(in->GetPointer(&src)) || FAILED(out->GetPointer(&dst))) return E_POINTER;
-  int width = vih->bmiHeader.biWidth, height = std::abs(vih->bmiHeader.biHeight);
-  if (!ConvertRgb(src, static_cast<uint32_t>(in->GetActualDataLength()), vih->bmiHeader.biBitCount,
-                  dst, static_cast<uint32_t>(out->GetSize()), 24, width, height)) {
+  bool key = false;
+  if (!encoder_.Encode(src, static_cast<size_t>(std::max(0L, in->GetActualDataLength())), &coded_, &key) ||
+      out->GetSize() < static_cast<long>(coded_.size())) {
     ++skipped_;
     return S_FALSE;
   }
-  out->SetActualDataLength(static_cast<long>(RgbStride(width, 24) * height));
-  out->SetSyncPoint(TRUE);  // every frame stands alone
+  std::memcpy(dst, coded_.data(), coded_.size());
+  out->SetActualDataLength(static_cast<long>(coded_.size()));
+  out->SetSyncPoint(key ? TRUE : FALSE);
+  have_frame_ = true;
   ++frames_;
+  if (key) ++key_frames_;
+  bytes_ += static_cast<int64_t>(coded_.size());
   return S_OK;
 }
 
 void Mpeg4CodecFilter::OnStreamStop() {
-  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: %ld frames, %ld short frames dropped",
-                frames_.load(), skipped_.load());
-  frames_ = skipped_ = 0;
+  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: %ld frames (%ld key frames), %ld repeated for dropped "
+                L"frames, %lld bytes, %ld short frames dropped",
+                frames_.load(), key_frames_.load(), repeated_.load(), static_cast<long long>(bytes_.load()),
+                skipped_.load());
 }
 
 STDMETHODIMP Mpeg4CodecFilter::ShowDialog(int dialog, HWND) {
@@ -130,12 +258,13 @@ STDMETHODIMP Mpeg4CodecFilter::SetState(LPVOID state, int size) {
   if (size != static_cast<int>(sizeof(CodecState))) return E_INVALIDARG;
   CodecState s;
   std::memcpy(&s, state, sizeof s);
-  if (s.magic != kStateMagic || s.version != 1 || s.quality > 10000 || s.key_frame_every == 0)
+  if (s.magic != kStateMagic || s.version != 2 || s.quality > 10000 || s.key_frame_every == 0 ||
+      s.data_rate < 16 || s.data_rate > 20000)
     return E_INVALIDARG;
   dsb::AutoLock lock(Lock());
   if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
   state_ = s;
-  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: state set: quality %u, key frame every %u",
-                s.quality, s.key_frame_every);
+  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: state set: %u kbit/s, key frame every %u",
+                s.data_rate, s.key_frame_every);
   return S_OK;
 }

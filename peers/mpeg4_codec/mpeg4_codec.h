@@ -1,12 +1,17 @@
 // "Microsoft MPEG-4 Video Codec V3" stand-in: a video compressor that takes RGB24 or RGB32
-// frames on "Input" and gives uncompressed RGB24 frames on "Output" with the input's frame
-// time, which AVI Mux writes and any player decodes. Its IAMVfwCompressDialogs has a
-// configuration "dialog" that returns at once (nothing to configure, and an unattended
-// recording never blocks) and a small state block that GetState/SetState round-trip.
+// frames on "Input" and gives MPEG-4 Part 2 video (fourcc XVID, which ffmpeg and GStreamer's
+// decoders read) on "Output", key frames marked as sync points, at least one every 2 s, at the
+// data rate of its state and the input's frame rate. Frame times the source left out get a
+// picture that repeats the one before, so that the multiplexer never repeats a predicted
+// picture. Its IAMVfwCompressDialogs has a configuration "dialog" that returns at once (nothing
+// to configure, and an unattended recording never blocks) and a small state block that
+// GetState/SetState round-trip.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
+#include "peers/codec/mpeg4_rgb_encoder.h"
 #include "peers/dshow_base/transform_filter.h"
 
 // {9F0E2435-79F8-4A79-AC0A-202E4CE771B7}
@@ -35,17 +40,29 @@ class Mpeg4CodecFilter : public dsb::TransformFilter, public IAMVfwCompressDialo
   // The codec's settings as GetState hands them out.
   struct CodecState {
     uint32_t magic;     // kStateMagic
-    uint32_t version;   // 1
-    uint32_t quality;   // 0..10000
-    uint32_t key_frame_every;
+    uint32_t version;   // 2
+    uint32_t quality;   // 0..10000 (kept for the dialog; the data rate steers the coder)
+    uint32_t key_frame_every;  // at most this many frames between key frames (and 2 s)
+    uint32_t data_rate;        // kbit/s, 16..20000
   };
   static constexpr uint32_t kStateMagic = 0x3334504D;  // "MP43"
 
  protected:
   HRESULT QueryExtra(REFIID iid, void** out) override;
+  HRESULT OnStreamStart() override;
   void OnStreamStop() override;
+  HRESULT ProcessSample(IMediaSample* in) override;
 
  private:
+  mpeg4::RgbSource Source(const AM_MEDIA_TYPE& in) const;
+  HRESULT DeliverRepeat(REFERENCE_TIME start, REFERENCE_TIME stop);
+
   CodecState state_;  // guarded by the filter lock
-  std::atomic<long> frames_{0}, skipped_{0};
+  // Streaming state (the streaming thread; set up by OnStreamStart).
+  mpeg4::RgbEncoder encoder_;
+  std::vector<uint8_t> coded_;
+  REFERENCE_TIME next_ = 0;
+  bool have_frame_ = false;
+  std::atomic<long> frames_{0}, skipped_{0}, repeated_{0}, key_frames_{0};
+  std::atomic<int64_t> bytes_{0};
 };

@@ -1,5 +1,6 @@
 #include "recorder/engine/recording_rules.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "recorder/engine/recording_texts.h"
@@ -34,7 +35,9 @@ bool TimeLimitReached(int32_t maxFileTimeSeconds, int64_t now, int64_t segmentSt
 bool MergeHoldsBoth(uint64_t input1Bytes, uint64_t input2Bytes, uint64_t outputBytes) {
   if (outputBytes == 0) return false;
   const uint64_t both = input1Bytes + input2Bytes;
-  const uint64_t allowance = 65536 + both / 1024;
+  // A join saves an input's header and index; never as much as half the smaller input, or a
+  // dropped short segment (compressed, a still screen's second can be 30 KB) would pass.
+  const uint64_t allowance = std::min<uint64_t>(65536 + both / 1024, std::min(input1Bytes, input2Bytes) / 2);
   return outputBytes >= input1Bytes && outputBytes >= input2Bytes &&
          outputBytes + allowance >= both;
 }

@@ -149,7 +149,10 @@ TEST(RecordingRules, MergeMustHoldBothInputs) {
       {5 * mb, 3 * mb, 10, false},
       {5 * mb, 3 * mb, 0, false},
       {1000 * mb, 2 * mb, 1000 * mb, false},        // a short last segment dropped
-      {1000 * mb, 20000, 1000 * mb, true},          // within one index's allowance
+      {1000 * mb, 20000, 1000 * mb, false},         // a short compressed segment dropped
+      {1000 * mb, 20000, 1000 * mb + 19000, true},  // its header fewer
+      {40000, 33000, 40000, false},                 // two compressed seconds, one dropped
+      {40000, 33000, 72000, true},
       {4000, 3000, 7000, true},                     // tiny inputs
       {4000, 3000, 3999, false},                    // smaller than an input
       {0, 0, 0, false},

@@ -165,7 +165,8 @@ TEST_F(GraphRun, Mpeg4AviWritesTheRegionAtItsRate) {
   else
     EXPECT_TRUE(audio) << "the audio capture is not connected to the multiplexer";
   const double seconds = RunAndReset();
-  ExpectFile(true, audio, seconds);
+  // The codec stand-in writes MPEG-4 Part 2; the audio goes in uncompressed.
+  ExpectFile(true, audio, seconds, audio ? "vcodec=mpeg4 acodec=pcm_s16le" : "vcodec=mpeg4");
 }
 
 struct WmCase {
@@ -201,7 +202,12 @@ TEST_P(WindowsMediaRun, WritesTheStreamsOfItsProfile) {
   ASSERT_EQ(ConnectWindowsMediaGraph(), 1) << testing::PrintToString(messages_.Texts());
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
   const double seconds = RunAndReset();
-  ExpectFile(!c.audioOnly, !c.videoOnly, seconds);
+  // The ASF writer stand-in compresses as the real one: MPEG-4 Part 2 video, Layer II audio at
+  // the profile's rate.
+  ExpectFile(!c.audioOnly, !c.videoOnly, seconds,
+             c.audioOnly   ? "acodec=mp2 abitrate=128000"
+             : c.videoOnly ? "vcodec=mpeg4"
+                           : "vcodec=mpeg4 acodec=mp2 abitrate=128000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, WindowsMediaRun,

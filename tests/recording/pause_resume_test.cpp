@@ -69,6 +69,7 @@ class PauseTest : public RecordingTest {
 TEST_F(PauseTest, WindowsMediaSegmentsAreJoinedIntoTheCurrentFile) {
   if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
   if (ClipweldMissing()) GTEST_SKIP() << reason;
+  MakeScreenBusy();  // the joined file must pass a megabyte
   Start();
   double seconds = RecordFor(kSegmentMs);
 

@@ -117,6 +117,13 @@ void RecordingTest::SetUp() {
   g_settings = s;
 }
 
+void RecordingTest::MakeScreenBusy() {
+  settingsWindow->Set(kFieldVideoBitrate, "6000");
+  noise_ = std::make_unique<NoiseWindow>(kRegion.xLeft, kRegion.yTop, kRegion.xRight - kRegion.xLeft,
+                                         kRegion.yBottom - kRegion.yTop);
+  ASSERT_TRUE(noise_->Ok());
+}
+
 void RecordingTest::TearDown() {
   // A test that failed half-way leaves nothing running for the next one.
   if (g_recording.active || g_recording.pauseState) {
@@ -125,6 +132,7 @@ void RecordingTest::TearDown() {
     StopOperation();
   }
   DestroyInfoBox();
+  noise_.reset();
   panel.reset();
   g_panel = nullptr;
   g_statusLine = nullptr;

@@ -12,6 +12,7 @@
 
 #include "recorder/app/main_dlg.h"
 #include "recorder/app/panel_services.h"
+#include "tests/recording/noise_window.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "ui/win.h"
@@ -64,6 +65,9 @@ class RecordingTest : public ::testing::Test {
   // with `audio` some audio (the wave input delivers nothing in its first second or so, so only
   // for longer recordings).
   void ExpectFrames(const std::string& name, double seconds, bool audio = false);
+  // Random pixels over the capture region and the highest video bit rate: the encoders
+  // compress, so only such a screen makes a recording grow by megabytes in a few seconds.
+  void MakeScreenBusy();
 
   // Open to the tests' own helpers (lambdas that arrange a case).
  public:
@@ -75,6 +79,7 @@ class RecordingTest : public ::testing::Test {
 
  private:
   std::unique_ptr<TempFolder> tempRecordings_;
+  std::unique_ptr<NoiseWindow> noise_;
   TempFolder tempProgram_;
   std::string savedProgramFolder_;
   void* comApartment_ = nullptr;

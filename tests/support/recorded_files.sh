@@ -8,7 +8,8 @@
 #   fail TEXT                  counts a failed check
 #   rate_near RATE WANTED      true when "num/den" is within 5 % of WANTED
 #   frames_within N MIN MAX    true when N is a whole number in MIN..MAX
-#   check_rgba_probes NAME WIDTH RAW   the probes (x:y:r:g:b) in an RGBA frame, exactly
+#   check_rgba_probes NAME WIDTH RAW [TOLERANCE]   the probes (x:y:r:g:b) in an RGBA frame,
+#                                    exactly or within TOLERANCE a channel (lossy video)
 #   finish_checks CHECK WHAT   the verdict: exit 1 after any failure
 failures=0
 declare -A want=()
@@ -49,12 +50,15 @@ rate_near() {
 frames_within() { [ "${1:-x}" -ge "$2" ] 2>/dev/null && [ "$1" -le "$3" ]; }
 
 check_rgba_probes() {
-  local name=$1 width=$2 raw=$3 probe x y r g b pr pg pb pa
+  local name=$1 width=$2 raw=$3 tolerance=${4:-0} probe x y r g b pr pg pb pa
   for probe in "${probes[@]}"; do
     IFS=: read -r x y r g b <<<"$probe"
     read -r pr pg pb pa < <(od -An -tu1 -j $(( (y * width + x) * 4 )) -N4 "$raw")
-    [ "$pr $pg $pb $pa" = "$r $g $b 255" ] ||
-      fail "$name: pixel ($x,$y) is $pr $pg $pb alpha $pa, expected $r $g $b alpha 255"
+    awk -v t="$tolerance" -v a="$pr $pg $pb" -v e="$r $g $b" -v alpha="$pa" 'BEGIN {
+      split(a, x); split(e, y)
+      for (i = 1; i <= 3; i++) if (x[i] == "" || x[i] - y[i] > t || y[i] - x[i] > t) exit 1
+      exit alpha != 255 }' ||
+      fail "$name: pixel ($x,$y) is $pr $pg $pb alpha $pa, expected $r $g $b alpha 255${4:+ (within $tolerance)}"
   done
 }
 

@@ -1,0 +1,23 @@
+// A topmost window over a screen rectangle that repaints itself with fresh random pixels on
+// every timer tick: content no encoder can compress, for tests that need recordings to grow
+// fast (size limits, joins of large segments). Its timer runs while the thread pumps messages.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+class NoiseWindow {
+ public:
+  NoiseWindow(int left, int top, int width, int height);
+  ~NoiseWindow();
+  bool Ok() const { return window_ != nullptr; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  void Paint(HDC dc);
+  HWND window_ = nullptr;
+  int width_, height_;
+  uint32_t seed_ = 12345;
+  std::vector<uint8_t> pixels_;
+};
