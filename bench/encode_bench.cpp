@@ -1,0 +1,95 @@
+// The encoders of the stand-ins on a raw clip, for bench/encode.sh: reads yuv420p frames,
+// encodes them as the stand-in filters do (I and P pictures, a key picture every 2 s, the
+// target rate) and writes the elementary stream. Prints the frames and the CPU seconds the
+// encoding took on this thread (one core).
+// Usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT   (FORMAT: mpeg2, mpeg1)
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "peers/codec/mpeg_video_encoder.h"
+
+namespace {
+
+double ThreadSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// One raw frame into a picture's padded planes (the padding repeats the last row and column).
+void Load(const std::vector<uint8_t>& raw, int w, int h, mpeg::YuvPicture* p) {
+  auto plane = [](const uint8_t* src, int sw, int sh, uint8_t* dst, int stride, int dh) {
+    for (int y = 0; y < dh; ++y) {
+      const uint8_t* row = src + static_cast<size_t>(std::min(y, sh - 1)) * sw;
+      std::memcpy(dst + static_cast<size_t>(y) * stride, row, static_cast<size_t>(sw));
+      std::memset(dst + static_cast<size_t>(y) * stride + sw, row[sw - 1], static_cast<size_t>(stride - sw));
+    }
+  };
+  const uint8_t* y = raw.data();
+  const uint8_t* u = y + static_cast<size_t>(w) * h;
+  const uint8_t* v = u + static_cast<size_t>(w / 2) * (h / 2);
+  plane(y, w, h, p->y.data(), p->luma_stride, p->mb_height * 16);
+  plane(u, w / 2, h / 2, p->cb.data(), p->chroma_stride, p->mb_height * 8);
+  plane(v, w / 2, h / 2, p->cr.data(), p->chroma_stride, p->mb_height * 8);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 8) {
+    std::fprintf(stderr, "usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT\n");
+    return 2;
+  }
+  const std::string format = argv[1];
+  const int w = std::atoi(argv[3]), h = std::atoi(argv[4]), fps = std::atoi(argv[5]);
+  const long kbps = std::atol(argv[6]);
+  FILE* in = std::fopen(argv[2], "rb");
+  FILE* out = std::fopen(argv[7], "wb");
+  if (!in || !out || w <= 0 || h <= 0 || fps <= 0 || (format != "mpeg2" && format != "mpeg1")) {
+    std::fprintf(stderr, "bench_encode: bad arguments or files\n");
+    return 2;
+  }
+  mpeg::VideoEncoderConfig config;
+  config.width = w;
+  config.height = h;
+  config.mpeg1 = format == "mpeg1";
+  int repeat = 1;
+  if (config.mpeg1) {
+    const mpeg::Mpeg1Rate rate = mpeg::ChooseMpeg1Rate(10000000 / fps);
+    config.rate = rate.code;
+    repeat = rate.repeat;
+  } else {
+    config.rate = mpeg::ChooseFrameRate(10000000 / fps);
+  }
+  config.bit_rate = static_cast<uint32_t>(kbps * 1000);
+  config.gop = 2 * fps * repeat;
+  mpeg::VideoEncoder encoder;
+  mpeg::YuvPicture picture;
+  if (!encoder.Configure(config) || !picture.Allocate(w, h)) return 1;
+  std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3 / 2), coded;
+  long frames = 0;
+  double cpu = 0;
+  while (std::fread(raw.data(), 1, raw.size(), in) == raw.size()) {
+    Load(raw, w, h, &picture);
+    coded.clear();
+    const double t0 = ThreadSeconds();
+    encoder.Encode(picture, false, &coded);
+    for (int r = 1; r < repeat; ++r) encoder.Repeat(&coded);
+    cpu += ThreadSeconds() - t0;
+    std::fwrite(coded.data(), 1, coded.size(), out);
+    ++frames;
+  }
+  std::fclose(in);
+  std::fclose(out);
+  std::printf("frames=%ld cpu=%.3f\n", frames, cpu);
+  return 0;
+}
