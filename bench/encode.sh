@@ -74,5 +74,7 @@ for clip in desktop text; do
   bench_row MPEG-2 "$clip" 3000 mpeg2 -c:v mpeg2video -f mpeg2video
   bench_row MPEG-2 "$clip" 6000 mpeg2 -c:v mpeg2video -f mpeg2video
   bench_row MPEG-1 "$clip" 3000 mpeg1 -c:v mpeg1video -f mpeg1video
+  bench_row MPEG-4 "$clip" 1200 mpeg4 -c:v mpeg4 -f m4v
+  bench_row MPEG-4 "$clip" 3000 mpeg4 -c:v mpeg4 -f m4v
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (2 cores)"

@@ -2,7 +2,7 @@
 // encodes them as the stand-in filters do (I and P pictures, a key picture every 2 s, the
 // target rate) and writes the elementary stream. Prints the frames and the CPU seconds the
 // encoding took on this thread (one core).
-// Usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT   (FORMAT: mpeg2, mpeg1)
+// Usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT   (FORMAT: mpeg2, mpeg1, mpeg4)
 #include <windows.h>
 
 #include <cmath>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/codec/mpeg4_video.h"
 #include "peers/codec/mpeg_video_encoder.h"
 
 namespace {
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
   const long kbps = std::atol(argv[6]);
   FILE* in = std::fopen(argv[2], "rb");
   FILE* out = std::fopen(argv[7], "wb");
-  if (!in || !out || w <= 0 || h <= 0 || fps <= 0 || (format != "mpeg2" && format != "mpeg1")) {
+  if (!in || !out || w <= 0 || h <= 0 || fps <= 0 || (format != "mpeg2" && format != "mpeg1" && format != "mpeg4")) {
     std::fprintf(stderr, "bench_encode: bad arguments or files\n");
     return 2;
   }
@@ -73,8 +74,18 @@ int main(int argc, char** argv) {
   config.bit_rate = static_cast<uint32_t>(kbps * 1000);
   config.gop = 2 * fps * repeat;
   mpeg::VideoEncoder encoder;
+  // The Windows Media stand-ins' MPEG-4 Part 2 encoder, set up as they set it up.
+  mpeg4::VideoEncoder mpeg4_encoder;
+  mpeg4::EncoderSettings mpeg4_settings;
+  mpeg4_settings.width = w;
+  mpeg4_settings.height = h;
+  mpeg4_settings.time_resolution = fps;
+  mpeg4_settings.bit_rate = static_cast<uint32_t>(kbps * 1000);
+  mpeg4_settings.key_interval = 2 * fps;
+  const bool mpeg4 = format == "mpeg4";
   mpeg::YuvPicture picture;
-  if (!encoder.Configure(config) || !picture.Allocate(w, h)) return 1;
+  if (!(mpeg4 ? mpeg4_encoder.Open(mpeg4_settings) : encoder.Configure(config)) || !picture.Allocate(w, h))
+    return 1;
   std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3 / 2), coded;
   long frames = 0;
   double cpu = 0;
@@ -82,8 +93,12 @@ int main(int argc, char** argv) {
     Load(raw, w, h, &picture);
     coded.clear();
     const double t0 = ThreadSeconds();
-    encoder.Encode(picture, false, &coded);
-    for (int r = 1; r < repeat; ++r) encoder.Repeat(&coded);
+    if (mpeg4) {
+      mpeg4_encoder.Encode(picture, false, &coded);
+    } else {
+      encoder.Encode(picture, false, &coded);
+      for (int r = 1; r < repeat; ++r) encoder.Repeat(&coded);
+    }
     cpu += ThreadSeconds() - t0;
     std::fwrite(coded.data(), 1, coded.size(), out);
     ++frames;
