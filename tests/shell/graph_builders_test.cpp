@@ -581,9 +581,12 @@ TEST_F(MpegGraph, BuildsAndConnectsEveryPinInOrderWithTheParametersCommitted) {
             Texts{"MainConcept MPEG Multiplexer-Plus: committed output_type=1\n"});
   EXPECT_EQ(reports.Containing("MainConcept Sink Filter: committed"),
             Texts{"MainConcept Sink Filter: committed write_mode=2\n"});
+  // Committed twice: the bit rates, then the standard to write (0: MPEG-2).
+  const std::string committed =
+      "MainConcept MPEG-2 Video Encoder: committed min_bitrate=3000000 max_bitrate=9000000 "
+      "bitrate=6000000 stream_type=0\n";
   EXPECT_EQ(reports.Containing("MainConcept MPEG-2 Video Encoder: committed"),
-            Texts{"MainConcept MPEG-2 Video Encoder: committed min_bitrate=3000000 "
-                  "max_bitrate=9000000 bitrate=6000000\n"});
+            (Texts{committed, committed}));
 }
 
 // The encoder's first parameter is halved only when above R, the second raised to 1.5 R only
@@ -608,7 +611,7 @@ TEST_F(MpegGraph, EncoderBitRatesFollowTheirCurrentValues) {
     EXPECT_TRUE(SetVideoEncoderBitrates(encoder.get(), LONGLONG(c.kbps) * 1000));
     EXPECT_EQ(reports.Containing("MainConcept MPEG-2 Video Encoder: committed"),
               Texts{std::string("MainConcept MPEG-2 Video Encoder: committed ") + c.committed +
-                    "\n"});
+                    " stream_type=0\n"});
   }
 }
 
