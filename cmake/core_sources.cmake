@@ -15,6 +15,9 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_texts.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_rules.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/audio/audio_verdict.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/audio/input_choice.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/audio/volume_scale.cpp
   ${CMAKE_SOURCE_DIR}/recorder/region/marker_geometry.cpp
   ${CMAKE_SOURCE_DIR}/recorder/update/update_reply.cpp
   ${CMAKE_SOURCE_DIR}/protocol/hook_record.cpp

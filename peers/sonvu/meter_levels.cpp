@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "protocol/names.h"
+
 namespace sonvu {
 
 Peaks MeasurePeaks(const int16_t* samples, size_t frames, int channels) {
@@ -24,24 +26,10 @@ Peaks Larger(const Peaks& a, const Peaks& b) {
   return p;
 }
 
-int LevelFromPeak(int peak) {
+int ReportFromPeak(int peak) {
   if (peak <= 0) return 0;
-  const double level = kMaxLevel + 20.0 * std::log10(peak / 32768.0);
-  const long rounded = std::lround(level);
-  return rounded < 0 ? 0 : (rounded > kMaxLevel ? kMaxLevel : static_cast<int>(rounded));
-}
-
-uint32_t VolumeFromPercent(int percent) {
-  if (percent < 0) percent = 0;
-  if (percent > 100) percent = 100;
-  const uint32_t v = static_cast<uint32_t>(percent) * 65535u / 100u;
-  return v | v << 16;
-}
-
-int PercentFromVolume(uint32_t volume) {
-  const uint32_t left = volume & 0xFFFF, right = volume >> 16;
-  const uint32_t v = left > right ? left : right;
-  return static_cast<int>((v * 100u + 32767u) / 65535u);
+  const long rounded = std::lround(proto::kLevelOffset + 20.0 * std::log10(peak / 32768.0));
+  return rounded < 0 ? 0 : (rounded > proto::kLevelOffset ? proto::kLevelOffset : static_cast<int>(rounded));
 }
 
 }  // namespace sonvu

@@ -1,8 +1,9 @@
-// sonvu: the level-meter program. Window "Sonvu"; measures the wave input (the default input:
-// on the test machine the null sink's monitor, which hears what is played) and posts
-// "update Tavlo" to the window "Tavlo" ten times a second with the peak level of each channel
-// since the last report, 0 to 60 (dB above -60 dB full scale) plus 88; 0 / 0 ("no level") when
-// no wave input can be opened.
+// sonvu: the level-meter program. Window "Sonvu"; measures what the sound card records (the
+// line switched on in the wave capture device's mixer: "Stereo Mix" hears what is played, on the
+// test machine the null sink's monitor) and posts "update Tavlo" to the window "Tavlo" ten times
+// a second with the peak level of each channel since the last report: 88 plus the level in dB
+// relative to full scale (88 full scale, 28 is -60 dB); 0 / 0 ("no level") in silence, when the
+// line records nothing or no wave input can be opened.
 //
 // Parameters: " mini_wnd" shows a small meter window; " audioTest" runs hidden. "Tavlo message"
 // commands: 1 recording started, 2 stopped or paused (shown in the window), 4 hide, 5 set the
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "peers/sonvu/meter_levels.h"
+#include "peers/wave_capture/mixer_lines.h"
+#include "recorder/audio/volume_scale.h"
+#include "recorder/audio/wave_volume.h"
 #include "protocol/names.h"
 
 namespace {
@@ -29,6 +33,7 @@ constexpr UINT kReportMs = 100;
 constexpr UINT_PTR kReportTimer = 1;
 constexpr int kVolumeText = 101, kStateText = 102;
 constexpr DWORD kSliderTimeoutMs = 20000;
+constexpr int kBarFloor = proto::kLevelOffset - 60;  // -60 dB
 
 struct Meter {
   HWND window = nullptr;
@@ -57,7 +62,7 @@ WAVEFORMATEX InputFormat() {
 
 bool OpenInput() {
   WAVEFORMATEX format = InputFormat();
-  if (waveInOpen(&g.input, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(g.window), 0, CALLBACK_WINDOW) !=
+  if (waveInOpen(&g.input, LineDevice(FirstEnabledLine()), &format, reinterpret_cast<DWORD_PTR>(g.window), 0, CALLBACK_WINDOW) !=
       MMSYSERR_NOERROR) {
     g.input = nullptr;
     return false;
@@ -94,25 +99,11 @@ void OnInputData(WAVEHDR* h) {
   waveInAddBuffer(g.input, h, sizeof *h);
 }
 
-// Runs a volume call on wave output device 0. Wine answers such calls on a device number with
-// MMSYSERR_INVALHANDLE and keeps the volume per process: there the call goes to an opened device.
-template <typename Call>
-MMRESULT OnOutput(Call call) {
-  MMRESULT r = call(reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(0)));
-  if (r == MMSYSERR_NOERROR) return r;
-  HWAVEOUT out = nullptr;
-  WAVEFORMATEX format = InputFormat();
-  if (waveOutOpen(&out, 0, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) return r;
-  r = call(out);
-  waveOutClose(out);
-  return r;
-}
-
 // The current volume in percent; -1 when it cannot be read.
 int ReadVolume() {
   DWORD volume = 0;
-  if (OnOutput([&](HWAVEOUT h) { return waveOutGetVolume(h, &volume); }) != MMSYSERR_NOERROR) return -1;
-  return sonvu::PercentFromVolume(volume);
+  if (GetWaveOutVolume(&volume) != MMSYSERR_NOERROR) return -1;
+  return audio::SliderFromVolume(volume);
 }
 
 void ShowVolume(int percent) {
@@ -126,14 +117,12 @@ void ShowVolume(int percent) {
 
 void SetVolume(LPARAM lParam) {
   const int percent = lParam < 0 ? 0 : (lParam > 100 ? 100 : static_cast<int>(lParam));
-  const DWORD want = sonvu::VolumeFromPercent(percent);
+  const DWORD want = audio::VolumeFromSlider(percent);
   DWORD now = 0;
-  const MMRESULT r = OnOutput([&](HWAVEOUT h) {
-    MMRESULT set = waveOutSetVolume(h, want);
-    return set == MMSYSERR_NOERROR ? waveOutGetVolume(h, &now) : set;
-  });
+  MMRESULT r = SetWaveOutVolume(want);
+  if (r == MMSYSERR_NOERROR) r = GetWaveOutVolume(&now);
   // What the device holds afterwards, so a refused change shows as such.
-  ShowVolume(r == MMSYSERR_NOERROR ? sonvu::PercentFromVolume(now) : -1);
+  ShowVolume(r == MMSYSERR_NOERROR ? audio::SliderFromVolume(now) : -1);
 }
 
 // The panel's slider starts at the volume the meter finds (once, as soon as the panel exists).
@@ -152,13 +141,14 @@ void SendSliderPosition() {
 }
 
 void Report() {
-  int left = 0, right = 0;  // 0 / 0: no level (no input)
-  if (g.input) {
-    g.shownLeft = sonvu::LevelFromPeak(g.peaks.left);
-    g.shownRight = sonvu::LevelFromPeak(g.peaks.right);
-    left = g.shownLeft + proto::kLevelOffset;
-    right = g.shownRight + proto::kLevelOffset;
+  int left = 0, right = 0;  // 0 / 0: no level (no input, or a line that records nothing)
+  if (g.input && !LineSilent(FirstEnabledLine())) {
+    left = sonvu::ReportFromPeak(g.peaks.left);
+    right = sonvu::ReportFromPeak(g.peaks.right);
   }
+  // The window's bars show the last 60 dB.
+  g.shownLeft = left > kBarFloor ? left - kBarFloor : 0;
+  g.shownRight = right > kBarFloor ? right - kBarFloor : 0;
   g.peaks = sonvu::Peaks();
   if (HWND panel = FindWindowA(nullptr, proto::kTitlePanel))
     PostMessageA(panel, g.msgUpdate, static_cast<WPARAM>(left), static_cast<LPARAM>(right));

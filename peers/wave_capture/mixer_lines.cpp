@@ -1,9 +1,11 @@
 #include "peers/wave_capture/mixer_lines.h"
 
+#include "peers/wave_capture/wave_input.h"
+
 const MixerLine kMixerLines[kMixerLineCount] = {
-    {L"Stereo Mix", true, true},
-    {L"Microphone", false, false},
-    {L"Line In", false, false},
+    {L"Stereo Mix", LineInput::kPlayback, true},
+    {L"Microphone", LineInput::kDefaultInput, false},
+    {L"Line In", LineInput::kUnplugged, false},
 };
 
 const wchar_t kMixerKey[] = L"Software\\Tavlo Peers\\Wave Capture\\Lines";
@@ -34,4 +36,13 @@ int FirstEnabledLine() {
   for (int i = 0; i < kMixerLineCount; ++i)
     if (LineEnabled(i)) return i;
   return -1;
+}
+
+bool LineSilent(int line) {
+  return line < 0 || line >= kMixerLineCount || kMixerLines[line].input == LineInput::kUnplugged;
+}
+
+UINT LineDevice(int line) {
+  if (!LineSilent(line) && kMixerLines[line].input == LineInput::kDefaultInput) return WAVE_MAPPER;
+  return PlaybackMonitorDevice();
 }

@@ -3,10 +3,15 @@
 // every instance of the device and every process sees the same choice.
 #pragma once
 #include <windows.h>
+#include <mmsystem.h>
+
+// What a line records: what the computer plays (the playback monitor), the default wave input
+// (a microphone), or nothing (a jack with nothing plugged in: silence).
+enum class LineInput { kPlayback, kDefaultInput, kUnplugged };
 
 struct MixerLine {
   const wchar_t* name;
-  bool hears_playback;  // records what the computer plays (the playback monitor)
+  LineInput input;
   bool on_by_default;
 };
 
@@ -21,3 +26,7 @@ bool LineEnabled(int line);
 HRESULT SetLineEnabled(int line, bool enabled);
 // The first line that is on, or -1.
 int FirstEnabledLine();
+// Whether the line (-1 for none) records silence.
+bool LineSilent(int line);
+// The waveIn device that carries the line's sound, or paces its silence.
+UINT LineDevice(int line);

@@ -236,9 +236,9 @@ HRESULT WaveCapturePin::Active() {
   int count = wavecap::DeviceBufferCount(static_cast<int32_t>(bytes), stream_format_);
 
   line_ = FirstEnabledLine();
-  muted_ = line_ < 0;
-  // With every line off the playback monitor still paces the (silent) recording.
-  device_ = (line_ < 0 || kMixerLines[line_].hears_playback) ? PlaybackMonitorDevice() : WAVE_MAPPER;
+  muted_ = LineSilent(line_);
+  // A silent line (or none) still records from the playback monitor, which paces the silence.
+  device_ = LineDevice(line_);
   WAVEFORMATEX wf = WaveFormatOf(stream_format_);
   MMRESULT r = input_.Open(device_, wf, bytes, count);
   if (r != MMSYSERR_NOERROR && device_ != WAVE_MAPPER) {
@@ -291,7 +291,7 @@ void WaveCapturePin::ReportRun() {
 }
 
 void WaveCapturePin::LineSwitched(int line, bool enabled) {
-  if (line == line_) muted_ = !enabled;
+  if (line == line_) muted_ = !enabled || LineSilent(line);
 }
 
 HRESULT WaveCapturePin::Produce() {

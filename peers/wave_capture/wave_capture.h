@@ -2,8 +2,9 @@
 // "Capture" (IAMStreamConfig, IAMBufferNegotiation) delivers PCM, 16-bit stereo at 44100 Hz
 // unless set otherwise, timed by when the device hands over each buffer. Input pins named
 // after mixer lines ("Stereo Mix", "Microphone", "Line In") switch the recorded line through
-// IAMAudioInputMixer: "Stereo Mix" records what the computer plays, the others the default
-// wave input; with every line off the device records silence.
+// IAMAudioInputMixer: "Stereo Mix" records what the computer plays, "Microphone" the default
+// wave input, "Line In" nothing (no cable plugged in); with every line off the device records
+// silence.
 #pragma once
 #include <atomic>
 

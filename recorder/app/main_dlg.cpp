@@ -12,6 +12,10 @@
 #include "recorder/app/panel_actions.h"
 #include "recorder/app/shut_down.h"
 #include "recorder/app/status_line.h"
+#include "recorder/audio/audio_test.h"
+#include "recorder/audio/level_meter.h"
+#include "recorder/audio/output_volume.h"
+#include "recorder/audio/uad_flag.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/region/corner_markers.h"
@@ -23,7 +27,6 @@
 #include "ui/controls.h"
 #include "ui/find_window.h"
 #include "ui/message_box.h"
-#include "ui/program_folder.h"
 #include "ui/pump_wait.h"
 
 MainDlg* g_panel = nullptr;
@@ -372,11 +375,9 @@ void MainDlg::DeferredStartUp() {
   firstTickDone_ = true;
   CreateCornerMarkers(hwnd());
   refreshPending_ = true;
-  StartLevelMeterAtStartUp();
-  char relay[MAX_PATH + 32];
-  snprintf(relay, sizeof relay, "%s\\auxrelay.exe", ProgramFolder());
-  if (g_settings.audioTrell || UadInUse())
-    ShellExecuteA(nullptr, "open", relay, nullptr, nullptr, SW_SHOWNORMAL);
+  StartMeterAtStartUp();
+  // Started without waiting for it or looking whether it runs.
+  if (g_settings.audioTrell || UadInUse()) LaunchRelayProgram();
   StartUpdateCheck();
   CreateHiddenSettingsWindow(hwnd());
 }

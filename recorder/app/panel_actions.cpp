@@ -27,11 +27,6 @@ void OpenRecordingsBrowser() {}
 bool FocusPlayerWindow() { return false; }
 void PanelTickRecordingPart() { RecordingTick(); }
 
-void FeedAudioTestDetection(int, int) {}
-void ReadOutputVolume(HWND) {}
-void VolumeSliderMoved(HWND) {}
-
-void StartLevelMeterAtStartUp() {}
 bool UadInUse() { return g_uadActive; }
 void StartUpdateCheck() { StartVersionCheck(); }
 void CreateHiddenSettingsWindow(HWND panel) { CreateSettingsWindow(panel); }

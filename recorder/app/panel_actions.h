@@ -25,13 +25,7 @@ bool FocusPlayerWindow();
 // The panel tick while no start-up or refresh work is due: the recording's once-a-second work.
 void PanelTickRecordingPart();
 
-// Audio.
-void FeedAudioTestDetection(int left, int right);
-void ReadOutputVolume(HWND slider);
-void VolumeSliderMoved(HWND slider);
-
 // Deferred start-up, on the panel's first tick.
-void StartLevelMeterAtStartUp();
 bool UadInUse();  // the Zozedavir Izevi Dazova is in use for the coming or running recording
 void StartUpdateCheck();
 void CreateHiddenSettingsWindow(HWND panel);

@@ -7,8 +7,15 @@
 
 #include "protocol/names.h"
 #include "ui/find_window.h"
+#include "ui/message_box.h"
 #include "ui/program_folder.h"
+#include "ui/pump_wait.h"
 #include "ui/registered_message.h"
+
+namespace {
+constexpr int kProgramWaitSeconds = 20;
+bool g_meterStarted = false;
+}  // namespace
 
 void PostMeterCommand(unsigned command, long value) {
   if (HWND meter = FindWindowByTitle(proto::kTitleMeter))
@@ -28,3 +35,25 @@ void StartMeterProgram(const char* parameters, int show) {
 void CloseMeterProgram() {
   if (HWND meter = FindWindowByTitle(proto::kTitleMeter)) PostMessageA(meter, WM_CLOSE, 0, 0);
 }
+
+bool WaitForProgramWindow(const char* title) {
+  for (int second = 0; second < kProgramWaitSeconds; ++second) {
+    if (FindWindowByTitle(title)) return true;
+    PumpWait(1000);
+  }
+  return FindWindowByTitle(title) != nullptr;
+}
+
+void StartMeterAtStartUp() {
+  if (FindWindowByTitle(proto::kTitleMeter)) {
+    g_meterStarted = true;
+    return;
+  }
+  StartMeterProgram(" mini_wnd", SW_SHOWNORMAL);
+  if (WaitForProgramWindow(proto::kTitleMeter))
+    g_meterStarted = true;
+  else
+    ShowMessage("Cannot open program sonvu.exe.");
+}
+
+bool MeterStarted() { return g_meterStarted; }

@@ -9,3 +9,10 @@ void SendMeterCommand(unsigned command, long value = 0);
 void StartMeterProgram(const char* parameters, int show);
 // Posts WM_CLOSE to the meter window when it exists.
 void CloseMeterProgram();
+// Looks for a top-level window once a second, pumping messages meanwhile, for up to 20 seconds.
+bool WaitForProgramWindow(const char* title);
+
+// At start-up: starts the meter with its small window unless one runs already; "Cannot open
+// program sonvu.exe." when its window does not appear.
+void StartMeterAtStartUp();
+bool MeterStarted();

@@ -6,6 +6,7 @@
 #include "recorder/app/panel_actions.h"
 #include "recorder/app/panel_services.h"
 #include "recorder/app/status_line.h"
+#include "recorder/audio/audio_test.h"
 #include "recorder/audio/level_meter.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/com_ptr.h"

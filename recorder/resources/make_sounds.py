@@ -2,7 +2,9 @@
 """Writes Tavlo's sounds into recorder/resources/sounds/ as 16-bit PCM WAV files.
 
 sound1.wav: the short click the window picker plays when a pick starts and when a window is
-picked. The files are installed beside the program (scripts/install-program.sh). Run it again
+picked. AudioTest.wav and AudioTest_2.wav: the audio test's beeps, played in turn 200 ms apart
+and listened for through the chosen input: 880 Hz and 1320 Hz, 180 ms at half of full scale
+(-6 dB) with 10 ms fades, 44100 Hz 16-bit stereo. The files are installed beside the program (scripts/install-program.sh). Run it again
 after changing a sound and commit what it writes:  python3 recorder/resources/make_sounds.py
 """
 import math
@@ -36,9 +38,25 @@ def click():
     return out
 
 
+def beep(name, hz, rate=44100, seconds=0.18, fade=0.01):
+    frames, ramp = int(rate * seconds), int(rate * fade)
+    data = bytearray()
+    for i in range(frames):
+        gain = min(1.0, i / ramp, (frames - 1 - i) / ramp)
+        v = int(round(16384 * gain * math.sin(2 * math.pi * hz * i / rate)))
+        data += struct.pack("<hh", v, v)
+    with wave.open(os.path.join(OUT, name), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(data))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     write("sound1.wav", click())
+    beep("AudioTest.wav", 880)
+    beep("AudioTest_2.wav", 1320)
 
 
 if __name__ == "__main__":

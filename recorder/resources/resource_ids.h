@@ -59,3 +59,13 @@
 #define IDC_HINT_TEXT 1068
 // Recommended settings (template 237).
 #define IDC_PRESET_LIST 1098
+
+// Audio test window (template 147) and the start-up audio notice (template 142).
+#define IDD_AUDIO_TEST 147
+#define IDC_AT_SOURCES 9
+#define IDC_AT_INPUTS 1031
+#define IDC_AT_TEST 1057
+#define IDC_AT_RESULTS 1059
+#define IDD_AUDIO_NOTICE 142
+#define IDC_NOTICE_TEXT 1081
+#define IDC_NOTICE_DONT_SHOW 1050

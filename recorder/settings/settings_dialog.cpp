@@ -6,6 +6,7 @@
 
 #include "protocol/names.h"
 #include "recorder/app/panel_services.h"
+#include "recorder/audio/audio_test.h"
 #include "recorder/audio/uad_flag.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/graph_set.h"

@@ -5,8 +5,6 @@
 #include "recorder/update/update_check.h"
 
 void OpenRecommendedSettings(HWND settingsWindow) { OpenRecommendedSettingsWindow(settingsWindow); }
-void StartUpAudioCheck() {}
-void StartRelayProgram() {}
 void OpenSettingsHelp() { OpenSettingsGuide(); }
 void CheckForNewVersion() {
   g_updateAsked = true;

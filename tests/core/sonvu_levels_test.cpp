@@ -1,18 +1,16 @@
-// sonvu's level scale and volume words.
+// sonvu's level scale: 88 plus the level in dB relative to full scale.
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "peers/sonvu/meter_levels.h"
 
 using namespace sonvu;
 
-TEST(SonvuLevels, DecibelsAboveMinusSixty) {
+TEST(SonvuLevels, EightyEightPlusDecibelsOfFullScale) {
   const struct {
-    int peak, level;
-  } cases[] = {{0, 0}, {-5, 0}, {1, 0}, {33, 0}, {40, 2}, {328, 20}, {3277, 40}, {16384, 54},
-               {32767, 60}, {32768, 60}, {40000, 60}};
-  for (const auto& c : cases) EXPECT_EQ(LevelFromPeak(c.peak), c.level) << c.peak;
+    int peak, report;
+  } cases[] = {{0, 0},      {-5, 0},     {1, 0},      {2, 4},      {33, 28},    {328, 48},
+               {3277, 68},  {16384, 82}, {32767, 88}, {32768, 88}, {40000, 88}};
+  for (const auto& c : cases) EXPECT_EQ(ReportFromPeak(c.peak), c.report) << c.peak;
 }
 
 TEST(SonvuLevels, PeaksPerChannel) {
@@ -27,17 +25,4 @@ TEST(SonvuLevels, PeaksPerChannel) {
   const Peaks both = Larger(p, Peaks{10, 400});
   EXPECT_EQ(both.left, 32768);
   EXPECT_EQ(both.right, 400);
-}
-
-TEST(SonvuLevels, VolumeWords) {
-  const struct {
-    int percent;
-    uint32_t volume;
-  } cases[] = {{0, 0}, {-3, 0}, {50, 0x7FFF7FFF}, {30, 0x4CCC4CCC}, {100, 0xFFFFFFFF}, {120, 0xFFFFFFFF}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(VolumeFromPercent(c.percent), c.volume) << c.percent;
-    EXPECT_EQ(PercentFromVolume(c.volume), std::max(0, std::min(100, c.percent))) << c.percent;
-  }
-  EXPECT_EQ(PercentFromVolume(0x0000FFFF), 100);  // the louder side counts
-  EXPECT_EQ(PercentFromVolume(0x80000000), 50);
 }

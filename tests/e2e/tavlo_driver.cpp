@@ -22,6 +22,12 @@ SettingsRecord RecordableSettings() {
 
 ProgramFolder::ProgramFolder(SettingsRecord s) {
   CopyFileA(BuildFile("Tavlo.exe").c_str(), exe().c_str(), FALSE);
+  CopyFileA(BuildFile("auxrelay.exe").c_str(), folder_.File("auxrelay.exe").c_str(), FALSE);
+  CopyFileA(BuildFile("peers\\programs\\sonvu.exe").c_str(), folder_.File("sonvu.exe").c_str(),
+            FALSE);
+  for (const char* sound : {"AudioTest.wav", "AudioTest_2.wav"})
+    CopyFileA((std::string(TAVLO_SOURCE_DIR) + "\\recorder\\resources\\sounds\\" + sound).c_str(),
+              folder_.File(sound).c_str(), FALSE);
   CopyToField(s.recordingFolder, sizeof s.recordingFolder, recordings_.path());
   WriteTextFile(settingsFile(), FormatSettingsText(s));
 }

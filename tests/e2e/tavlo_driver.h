@@ -15,7 +15,8 @@ std::string BuildFile(const char* name);
 // Settings that record Windows Media 9 with the stand-ins and need no audio test.
 SettingsRecord RecordableSettings();
 
-// A program folder with Tavlo.exe and a settings file that records into a folder of its own.
+// A program folder with Tavlo.exe, auxrelay.exe, the level meter sonvu.exe, the audio test's
+// sounds and a settings file that records into a folder of its own.
 class ProgramFolder {
  public:
   explicit ProgramFolder(SettingsRecord s = RecordableSettings());

@@ -29,6 +29,7 @@
 #include "recorder/settings/settings_text.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "recorder/settings/video_acceleration.h"
+#include "tests/support/meter_stand_in.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -149,6 +150,7 @@ class SettingsDialog : public ::testing::Test {
   TempFolder folder;
   SettingsRecord file;
   MessageRecorder messages;
+  MeterWindowStandIn meter;  // the first tick finds a meter running
   std::unique_ptr<MainDlg> panel;
 };
 

@@ -1,6 +1,7 @@
 // sonvu as the recorder meets it: a window "Tavlo" here receives its level reports and its
-// slider position; a tone played through the wave output shows in the levels (the null sink's
-// monitor is the wave input), silence reads as 88; the "Tavlo message" commands act on it.
+// slider position; a tone played through the wave output shows in the levels as 88 plus its dB
+// of full scale (the null sink's monitor is what "Stereo Mix" records), silence and a line that
+// records nothing read as 0; the "Tavlo message" commands act on it.
 #include <gtest/gtest.h>
 
 #include "peers/vidgrab/tests/program_process.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "protocol/names.h"
@@ -131,23 +133,22 @@ TEST(Sonvu, ReportsTheLevelsOfWhatIsPlayed) {
   EXPECT_GE(panel.commands[0].second, 0);
   EXPECT_LE(panel.commands[0].second, 100);
 
-  // Silence: reports several times a second, at 88 (other programs on the shared sound server
-  // may play now and then, so the quietest report counts).
+  // Silence: reports several times a second, at 0: no level (other programs on the shared sound
+  // server may play now and then, so the quietest report counts).
   DWORD from = GetTickCount();
   Pump(1500);
   auto quiet = panel.Since(from);
   EXPECT_GE(quiet.size(), 8u);
-  EXPECT_GE(Quietest(quiet), proto::kLevelOffset);
-  EXPECT_LE(Quietest(quiet), proto::kLevelOffset + 2);
+  EXPECT_EQ(Quietest(quiet), 0);
 
-  // A tone at half scale (-6 dB): about 54 above silence once the input delivers it.
+  // A tone at half scale (-6 dB): about 82 once the input delivers it.
   {
     Tone tone(3000);
     ASSERT_TRUE(tone.Playing());
     from = GetTickCount();
-    EXPECT_TRUE(PumpUntil(3000, [&] { return Loudest(panel.Since(from)) >= proto::kLevelOffset + 40; }))
+    EXPECT_TRUE(PumpUntil(3000, [&] { return Loudest(panel.Since(from)) >= proto::kLevelOffset - 14; }))
         << "loudest report " << Loudest(panel.Since(from));
-    EXPECT_LE(Loudest(panel.Since(from)), proto::kLevelOffset + 60);
+    EXPECT_LE(Loudest(panel.Since(from)), proto::kLevelOffset - 2);
   }
 
   PostMessageW(meter, WM_CLOSE, 0, 0);
@@ -191,4 +192,36 @@ TEST(Sonvu, FollowsTheRecordersCommands) {
   PostMessageW(meter, WM_CLOSE, 0, 0);
   EXPECT_EQ(sonvu.Wait(10000), 0u);
   EXPECT_FALSE(FindWindowW(nullptr, proto::kTitleMeterW));
+}
+
+// The meter follows the capture device's mixer: with "Line In" (nothing plugged in) switched on
+// it hears nothing, whatever is played.
+TEST(Sonvu, MeasuresTheLineTheMixerRecords) {
+  const wchar_t key[] = L"Software\\Tavlo Peers\\Wave Capture\\Lines";
+  HKEY lines = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &lines, nullptr),
+            ERROR_SUCCESS);
+  for (const wchar_t* line : {L"Stereo Mix", L"Microphone", L"Line In"}) {
+    const DWORD on = std::wstring(line) == L"Line In" ? 1 : 0;
+    RegSetValueExW(lines, line, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+  }
+  RegCloseKey(lines);
+
+  Panel panel;
+  ProgramProcess sonvu;
+  const std::wstring program = ProgramPath(L"sonvu");
+  ASSERT_TRUE(sonvu.Start(program, L"\"" + program + L"\" audioTest", SW_HIDE));
+  HWND meter = WaitForWindow(proto::kTitleMeterW, 15000);
+  ASSERT_TRUE(meter);
+  {
+    Tone tone(2500);
+    ASSERT_TRUE(tone.Playing());
+    const DWORD from = GetTickCount();
+    Pump(2500);
+    EXPECT_GE(panel.Since(from).size(), 10u);
+    EXPECT_EQ(Loudest(panel.Since(from)), 0);
+  }
+  PostMessageW(meter, WM_CLOSE, 0, 0);
+  EXPECT_EQ(sonvu.Wait(10000), 0u);
+  RegDeleteKeyW(HKEY_CURRENT_USER, key);  // the device's defaults again: "Stereo Mix" on
 }

@@ -1,0 +1,90 @@
+// The audio test as a user runs it: Tavlo started from a program folder with its level meter,
+// the audio test opened from the settings window, an input picked and Test pressed; the two
+// test sounds really play into the virtual sound card, whose monitor is what "Stereo Mix"
+// records, and the verdict comes from the meter's level reports.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol/names.h"
+#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/capture_region_key.h"
+
+namespace {
+
+constexpr int kAudioTestButton = 1041;
+constexpr int kSources = 9, kInputs = 1031, kTest = 1057, kResults = 1059;
+const char kLinesKey[] = "Software\\Tavlo Peers\\Wave Capture\\Lines";
+
+class AudioTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
+    RegDeleteKeyA(HKEY_CURRENT_USER, kLinesKey);  // the device's defaults
+    tavlo.Start(program);
+    // The level meter was started with the panel's first tick.
+    ASSERT_TRUE(WaitForWindow(proto::kTitleMeter, 20000));
+    tavlo.OpenSettings();
+    tavlo.Press(kAudioTestButton);
+    window = WaitForWindow(proto::kTitleAudioTest, 10000);
+    ASSERT_NE(window, nullptr);
+  }
+  void TearDown() override {
+    if (window && IsWindow(window)) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    tavlo.End();
+    RegDeleteKeyA(HKEY_CURRENT_USER, kLinesKey);
+  }
+
+  HWND item(int id) const { return GetDlgItem(window, id); }
+  std::string Results() const { return TextOf(item(kResults)); }
+  // A choice in one of the lists as the user makes it.
+  void Choose(int list, const char* text) {
+    const LRESULT i = SendMessageA(item(list), CB_FINDSTRINGEXACT, WPARAM(-1),
+                                   reinterpret_cast<LPARAM>(text));
+    ASSERT_NE(i, CB_ERR) << text;
+    SendMessageA(item(list), CB_SETCURSEL, WPARAM(i), 0);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), LPARAM(item(list)));
+  }
+  void PressTest() {
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(kTest, BN_CLICKED), LPARAM(item(kTest)));
+  }
+
+  ProgramFolder program;
+  RunningTavlo tavlo;
+  HWND window = nullptr;
+};
+
+TEST_F(AudioTest, StereoMixHearsTheTestSounds) {
+  EXPECT_EQ(TextOf(item(kSources)), "Tavlo Wave Capture");
+  EXPECT_EQ(TextOf(item(kInputs)), "Stereo Mix");
+  EXPECT_NE(Results().find("Click the Test button to begin."), std::string::npos);
+  Choose(kInputs, "Stereo Mix");
+  PressTest();
+  EXPECT_TRUE(Eventually([&] { return Results().find("Recording OK") != std::string::npos; }, 20000))
+      << Results();
+  EXPECT_TRUE(Eventually([&] { return Results().find("End test") != std::string::npos; }, 15000))
+      << Results();
+  // OK keeps the choice.
+  PostMessageA(window, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Eventually([&] { return !IsWindow(window); }, 10000));
+  const SettingsRecord saved = program.Saved();
+  EXPECT_STREQ(saved.audioInput, "Stereo Mix");
+  EXPECT_STREQ(saved.audioOutput, "Capture");
+  EXPECT_EQ(saved.audioTestDone, 1);
+  EXPECT_EQ(saved.audioTrell, 0);
+}
+
+TEST_F(AudioTest, ASilentInputEndsNotDetected) {
+  Choose(kInputs, "Line In");  // nothing plugged in
+  PressTest();
+  EXPECT_TRUE(Eventually([&] { return Results().find("Measuring system noise level") != std::string::npos; },
+                         20000));
+  // 2 s of noise, 6 s of sounds and a second more.
+  EXPECT_TRUE(Eventually(
+      [&] { return Results().find("not available or could not be detected!") != std::string::npos; }, 20000))
+      << Results();
+  EXPECT_EQ(Results().find("Recording OK"), std::string::npos);
+  EXPECT_STREQ(program.Saved().audioInput, "Line In");
+}
+
+}  // namespace
