@@ -122,7 +122,7 @@ void AudioTestDlg::ClearResults() { SetItemText(IDC_AT_RESULTS, ""); }
 
 void AudioTestDlg::Test() {
   if (busy_) return;  // the running test goes on; its waits dispatch this click
-  busy_ = true;
+  SetBusy(true);
   testRunning_ = true;
   g_settings.audioTrell = 0;
   if (RelaySourceChosen())
@@ -130,7 +130,13 @@ void AudioTestDlg::Test() {
   else
     DeviceTest();
   audio::EndVerdict(g_verdict);
-  busy_ = false;
+  SetBusy(false);
+}
+
+void AudioTestDlg::SetBusy(bool busy) {
+  busy_ = busy;
+  // The buttons show that they wait for the test.
+  for (int id : {IDC_AT_TEST, IDOK, IDCANCEL}) EnableWindow(Item(id), !busy);
 }
 
 void AudioTestDlg::DeviceTest() {

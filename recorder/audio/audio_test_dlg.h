@@ -25,6 +25,7 @@ class AudioTestDlg : public Dialog {
   void Append(const char* text);
   void ClearResults();
   void Closed(INT_PTR code);
+  void SetBusy(bool busy);
 
   bool testRunning_ = false;  // from the first press of Test on
   bool recordingOk_ = false;

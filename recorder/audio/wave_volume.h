@@ -1,6 +1,6 @@
 // The volume of the first wave output device. Where the system refuses the device number (Wine
-// answers MMSYSERR_INVALHANDLE and keeps the volume per process), the call goes to an opened
-// handle of device 0.
+// answers MMSYSERR_INVALHANDLE and keeps a volume per opened stream), the call goes to a handle
+// of device 0 opened once and held for the rest of the process.
 #pragma once
 #include "ui/win.h"
 #include <mmsystem.h>

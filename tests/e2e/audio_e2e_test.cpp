@@ -28,6 +28,8 @@ class AudioTest : public ::testing::Test {
     tavlo.Press(kAudioTestButton);
     window = WaitForWindow(proto::kTitleAudioTest, 10000);
     ASSERT_NE(window, nullptr);
+    // Open once it shows its introduction (the lists are filled before it).
+    ASSERT_TRUE(Eventually([&] { return !Results().empty(); }, 20000));
   }
   void TearDown() override {
     if (window && IsWindow(window)) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
@@ -48,6 +50,8 @@ class AudioTest : public ::testing::Test {
   void PressTest() {
     PostMessageA(window, WM_COMMAND, MAKEWPARAM(kTest, BN_CLICKED), LPARAM(item(kTest)));
   }
+  // While the test runs its buttons are disabled.
+  bool TestOver() const { return IsWindowEnabled(item(IDOK)) && IsWindowEnabled(item(kTest)); }
 
   ProgramFolder program;
   RunningTavlo tavlo;
@@ -65,6 +69,7 @@ TEST_F(AudioTest, StereoMixHearsTheTestSounds) {
   EXPECT_TRUE(Eventually([&] { return Results().find("End test") != std::string::npos; }, 15000))
       << Results();
   // OK keeps the choice.
+  ASSERT_TRUE(Eventually([&] { return TestOver(); }, 10000));
   PostMessageA(window, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(Eventually([&] { return !IsWindow(window); }, 10000));
   const SettingsRecord saved = program.Saved();
@@ -84,6 +89,7 @@ TEST_F(AudioTest, ASilentInputEndsNotDetected) {
       [&] { return Results().find("not available or could not be detected!") != std::string::npos; }, 20000))
       << Results();
   EXPECT_EQ(Results().find("Recording OK"), std::string::npos);
+  EXPECT_TRUE(Eventually([&] { return TestOver(); }, 10000));
   EXPECT_STREQ(program.Saved().audioInput, "Line In");
 }
 

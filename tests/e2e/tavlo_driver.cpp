@@ -109,7 +109,9 @@ void RunningTavlo::Start(const ProgramFolder& program) {
   ASSERT_TRUE(process.Start(program.exe()));
   panel = WaitForWindow(proto::kTitlePanel, 20000);
   ASSERT_NE(panel, nullptr);
-  settings = WaitForWindow("Vendral Settings", 5000);
+  // The first tick starts the level meter and waits for its window (up to 20 s) before it makes
+  // the settings window.
+  settings = WaitForWindow("Vendral Settings", 25000);
   ASSERT_NE(settings, nullptr);
   status = GetDlgItem(panel, kStatusLine);
 }
