@@ -12,19 +12,19 @@ using namespace audio;
 
 namespace {
 
-struct Run {
+struct FedVerdict {
   Verdict verdict = Verdict::kNone;
   int atReport = 0;  // 1-based report that decided
   VerdictStep step;
 };
 
 // Feeds the noise reports, then the rest, each to both channels unless given as pairs.
-Run Feed(const std::vector<int>& noise, const std::vector<int>& after) {
+FedVerdict Feed(const std::vector<int>& noise, const std::vector<int>& after) {
   VerdictState s;
   StartVerdict(s);
   std::vector<int> all = noise;
   all.insert(all.end(), after.begin(), after.end());
-  Run r;
+  FedVerdict r;
   for (size_t i = 0; i < all.size(); ++i) {
     const VerdictStep step = FeedVerdict(s, all[i], all[i]);
     if (step.verdict != Verdict::kNone) {
@@ -61,7 +61,7 @@ TEST(AudioVerdict, LevelsAgainstTheMeasuredNoise) {
       {"nothing before the measurement ends", Repeat(88, 10), {}, Verdict::kNone, 0},
   };
   for (const auto& c : cases) {
-    const Run r = Feed(c.noise, c.after);
+    const FedVerdict r = Feed(c.noise, c.after);
     EXPECT_EQ(r.verdict, c.verdict) << c.name;
     EXPECT_EQ(r.atReport, c.atReport) << c.name;
   }

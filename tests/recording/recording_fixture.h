@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/names.h"
 #include "recorder/app/main_dlg.h"
 #include "recorder/app/panel_services.h"
 #include "tests/recording/noise_window.h"
-#include "tests/support/meter_stand_in.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_stand_in.h"
 #include "ui/win.h"
 
 constexpr char kWaveCapture[] = "Tavlo Wave Capture";
@@ -75,7 +76,7 @@ class RecordingTest : public ::testing::Test {
   std::string folder;  // the recordings folder
   std::string program; // the program folder
   std::unique_ptr<SettingsWindowStandIn> settingsWindow;
-  MeterWindowStandIn meter;  // the first tick finds a meter running
+  WindowStandIn meter{proto::kTitleMeter};  // the first tick finds a meter running
   std::unique_ptr<MainDlg> panel;
   MessageRecorder messages;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/names.h"
 #include "recorder/app/main_dlg.h"
 #include "recorder/app/status_line.h"
 #include "recorder/audio/audio_devices.h"
@@ -23,7 +24,7 @@
 #include "recorder/settings/settings_text.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
-#include "tests/support/meter_stand_in.h"
+#include "tests/support/window_stand_in.h"
 #include "tests/support/temp_folder.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -149,7 +150,7 @@ TEST(VolumeSlider, SetsAndReadsTheWaveOutputVolume) {
   SetProgramFolder(folder.path().c_str());
   ASSERT_TRUE(StoreCaptureRegion(100, 100, 500, 400));
   MessageRecorder messages;
-  MeterWindowStandIn meter;
+  WindowStandIn meter(proto::kTitleMeter);
   MainDlg panel;
   ASSERT_TRUE(panel.CreateModeless(nullptr));
   HWND slider = panel.slider();

@@ -24,7 +24,7 @@
 #include "recorder/settings/settings_text.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
-#include "tests/support/meter_stand_in.h"
+#include "tests/support/window_stand_in.h"
 #include "tests/support/temp_folder.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
@@ -90,7 +90,7 @@ class Panel : public ::testing::Test {
 
   TempFolder folder;
   MessageRecorder messages;
-  MeterWindowStandIn meter;  // the first tick finds a meter running
+  WindowStandIn meter{proto::kTitleMeter};  // the first tick finds a meter running
   std::unique_ptr<MainDlg> panel;
 };
 

@@ -16,6 +16,7 @@
 #include "recorder/app/main_dlg.h"
 #include "recorder/app/status_line.h"
 #include "recorder/audio/uad_flag.h"
+#include "recorder/audio/wave_volume.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_state.h"
@@ -29,7 +30,7 @@
 #include "recorder/settings/settings_text.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "recorder/settings/video_acceleration.h"
-#include "tests/support/meter_stand_in.h"
+#include "tests/support/window_stand_in.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -80,6 +81,10 @@ std::string ChildText(HWND w, int id) {
 class SettingsDialog : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The sound system starts slowly on first use; the panel's refresh reads the volume, and a
+    // refresh tick that takes seconds lets the settings window's own timer tick unasked.
+    DWORD volume = 0;
+    GetWaveOutVolume(&volume);
     SetProgramFolder(folder.path().c_str());
     CopyToField(file.recordingFolder, sizeof file.recordingFolder, folder.path());
     CopyToField(file.audioSource, sizeof file.audioSource, "Tavlo Wave Capture");
@@ -150,7 +155,7 @@ class SettingsDialog : public ::testing::Test {
   TempFolder folder;
   SettingsRecord file;
   MessageRecorder messages;
-  MeterWindowStandIn meter;  // the first tick finds a meter running
+  WindowStandIn meter{proto::kTitleMeter};  // the first tick finds a meter running
   std::unique_ptr<MainDlg> panel;
 };
 
@@ -498,8 +503,10 @@ TEST_F(SettingsDialog, StreamBoxesAndTheRelayBox) {
   messages.answers = {IDNO, IDYES};
   Click(1073);
   EXPECT_FALSE(Checked(1073));
+  WindowStandIn relay(proto::kTitleRelay);  // running already: made topmost and hidden
   Click(1073);
   EXPECT_TRUE(Checked(1073));
+  EXPECT_TRUE(GetWindowLongA(relay.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ(g_settings.audioTrell, 1);
   EXPECT_TRUE(g_uadActive);
   EXPECT_EQ(messages.Texts(),
@@ -513,6 +520,7 @@ TEST_F(SettingsDialog, StreamBoxesAndTheRelayBox) {
   EXPECT_FALSE(Checked(1073));
   EXPECT_EQ(g_settings.audioTrell, 0);
   EXPECT_FALSE(g_uadActive);
+  EXPECT_EQ(relay.hwnd(), nullptr);  // closed
 }
 
 TEST_F(SettingsDialog, HideBoxHoldsTheHotKey) {
