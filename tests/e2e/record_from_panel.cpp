@@ -2,8 +2,9 @@
 // line and the recording info box once a second, presses Record again to stop, and reports the
 // file. Used by ./run --record and by the end-to-end test of a recording.
 //
-//   record_from_panel SECONDS PROGRAM_FOLDER
+//   record_from_panel SECONDS PROGRAM_FOLDER [SOUND]
 //
+// With SOUND (a WAV file), the sound plays in a loop while the recording runs.
 // Prints what the panel shows, then "file=<path of the recording>" and "stopped=<status>".
 // Exit code 0 when a recording started and stopped without any message box.
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "tests/support/message_box_driver.h"
 #include "tests/support/temp_folder.h"
 #include "ui/win.h"
+#include <mmsystem.h>
 
 namespace {
 
@@ -82,6 +84,8 @@ int main(int argc, char** argv) {
     return Fail("the recording did not start");
   }
   const std::string name = TextOf(status).substr(recordingPrefix.size());
+  if (argc > 3 && !PlaySoundA(argv[3], nullptr, SND_ASYNC | SND_FILENAME | SND_LOOP | SND_NODEFAULT))
+    return Fail("the sound does not play");
   const DWORD started = GetTickCount();
   std::string lastInfo;
   while (GetTickCount() - started < DWORD(seconds) * 1000) {
@@ -94,6 +98,7 @@ int main(int argc, char** argv) {
     Sleep(250);
   }
 
+  if (argc > 3) PlaySoundA(nullptr, nullptr, 0);
   ClickAt(panel, RunningTavlo::kRecordButton.x, RunningTavlo::kRecordButton.y);
   const std::string stoppedPrefix = "Recording Stopped: ";
   if (!WaitFor(30000, [&] { return TextOf(status).rfind(stoppedPrefix, 0) == 0; }))
