@@ -19,6 +19,7 @@
 #include "peers/common/packet_reader.h"
 #include "peers/vidgrab/capture_session.h"
 #include "peers/vidgrab/program_args.h"
+#include "peers/vidgrab/relay_arming.h"
 #include "peers/vidgrab/vidgrab_options.h"
 #include "protocol/names.h"
 
@@ -31,8 +32,16 @@ constexpr DWORD kHangMs = 60000;
 vidgrab::CaptureSession* g_session = nullptr;
 peers::PacketReader g_packets;  // the block "mapkel"
 bool g_ok = true;
+bool g_relayArmed = false;  // audio source "trell": the relay program delivers the audio
+
+void DisarmRelayOnce() {
+  if (!g_relayArmed) return;
+  g_relayArmed = false;
+  vidgrab::DisarmRelay();
+}
 
 void FinishAndClose(HWND window) {
+  DisarmRelayOnce();  // no more packets into a file that is being completed
   if (g_session && !g_session->Finish()) g_ok = false;
   DestroyWindow(window);
 }
@@ -140,12 +149,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   peers::DebugLine("vidgrab: recording (%d,%d)-(%d,%d) at %d fps into %s", options.left, options.top,
                    options.right, options.bottom, options.frameRate, options.file.c_str());
+  // The window exists: the relay program, connecting again, finds it.
+  if (vidgrab::RelayIsAudioSource(options.audioSource)) {
+    g_relayArmed = true;
+    vidgrab::ArmRelay();
+  }
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  DisarmRelayOnce();
   if (!session.Finish()) g_ok = false;
   g_session = nullptr;
   g_packets.Close();

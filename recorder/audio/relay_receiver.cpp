@@ -1,6 +1,7 @@
 #include "recorder/audio/relay_receiver.h"
 
 #include "protocol/names.h"
+#include "protocol/packet.h"
 #include "ui/app.h"
 #include "ui/registered_message.h"
 
@@ -21,8 +22,7 @@ RelayReceiver::RelayReceiver() {
 
 RelayReceiver::~RelayReceiver() {
   if (window_) DestroyWindow(window_);
-  if (block_) UnmapViewOfFile(block_);
-  if (mapping_) CloseHandle(mapping_);
+  CloseBlock();
 }
 
 LRESULT CALLBACK RelayReceiver::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
@@ -38,17 +38,30 @@ LRESULT CALLBACK RelayReceiver::Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(w, msg, wp, lp);
 }
 
-void RelayReceiver::Packet(WPARAM bytes, LPARAM kind) {
-  if (kind == LPARAM(proto::kPacketHello) && !block_) {
-    mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, proto::kPacketBlockName);
-    if (mapping_)
-      block_ = static_cast<const unsigned char*>(
-          MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, proto::kPacketBlockSize));
-    return;
-  }
+void RelayReceiver::Packet(WPARAM wParam, LPARAM lParam) {
+  proto::PacketNotice notice;
+  const char* why = nullptr;
+  if (!proto::ReadPacketNotice(wParam, uintptr_t(lParam), &notice, &why)) return;
+  // The relay creates the block before its hello; a packet without one finds it all the same.
+  if (!block_ || notice.kind == proto::kPacketHello) OpenBlock();
   // Data is read while the relay waits for this answer; the next packet overwrites it.
-  if (kind != LPARAM(proto::kPacketData) || !block_ || bytes >= proto::kPacketBlockSize) return;
-  dataBytes_ += static_cast<unsigned long>(bytes);
-  for (WPARAM i = 0; i < bytes && !sound_; ++i)
+  if (notice.kind != proto::kPacketData || !block_) return;
+  dataBytes_ += static_cast<unsigned long>(notice.bytes);
+  for (size_t i = 0; i < notice.bytes && !sound_; ++i)
     if (block_[i] != 0) sound_ = true;
+}
+
+void RelayReceiver::OpenBlock() {
+  CloseBlock();
+  mapping_ = OpenFileMappingA(FILE_MAP_READ, FALSE, proto::kPacketBlockName);
+  if (mapping_)
+    block_ = static_cast<const unsigned char*>(
+        MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, proto::kPacketBlockSize));
+}
+
+void RelayReceiver::CloseBlock() {
+  if (block_) UnmapViewOfFile(block_);
+  if (mapping_) CloseHandle(mapping_);
+  block_ = nullptr;
+  mapping_ = nullptr;
 }

@@ -18,7 +18,9 @@ class RelayReceiver {
 
  private:
   static LRESULT CALLBACK Proc(HWND w, UINT msg, WPARAM wp, LPARAM lp);
-  void Packet(WPARAM bytes, LPARAM kind);
+  void Packet(WPARAM wParam, LPARAM lParam);
+  void OpenBlock();
+  void CloseBlock();
 
   HWND window_ = nullptr;
   UINT msgPacket_ = 0;
