@@ -10,7 +10,11 @@ build=${TAVLO_BUILD:-$root/build}
 wine=${WINE:-/usr/lib/wine/wine64}
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-e2e-relay.XXXXXX")
 tavlo=""
-trap '[ -n "$tavlo" ] && kill "$tavlo" 2>/dev/null; rm -rf "$tmp"' EXIT
+cleanup() {
+  if [ -n "$tavlo" ]; then kill "$tavlo" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 key='HKLM\SOFTWARE\Unreal\Live\URevazaDarture'

@@ -9,8 +9,9 @@
 namespace {
 
 TEST(Programs, TavloRunsOnceAndEndsCleanly) {
+  ProgramFolder program;  // with the level meter its first tick starts
   Process first;
-  ASSERT_TRUE(first.Start(BuildFile("Tavlo.exe")));
+  ASSERT_TRUE(first.Start(program.exe()));
   HWND frame = WaitForWindow(proto::kTitleMainFrame, 20000);
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(IsWindowVisible(frame) && [&] {
@@ -20,7 +21,7 @@ TEST(Programs, TavloRunsOnceAndEndsCleanly) {
   }());
 
   Process second;
-  ASSERT_TRUE(second.Start(BuildFile("Tavlo.exe")));
+  ASSERT_TRUE(second.Start(program.exe()));
   FoundMessageBox box;
   ASSERT_TRUE(WaitForTavloMessageBox(20000, box));
   EXPECT_EQ(box.text, "Vendral is already running");

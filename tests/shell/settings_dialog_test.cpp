@@ -258,6 +258,9 @@ TEST_F(SettingsDialog, OpensHiddenWithTheFileValuesAndTheGraphSet) {
   file.hide = 0;
   file.audioTrell = 1;
   Open();
+  // Its own timer keeps its id but waits for the test's tick below: on a loaded machine a real
+  // tick would come first, during the press's wait.
+  SetTimer(dlg(), 1, 600000, nullptr);
   EXPECT_FALSE(IsWindowVisible(dlg()));
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_NE(m_pGB, nullptr);
