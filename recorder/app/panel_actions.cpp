@@ -23,8 +23,6 @@ void PlayPauseReleased() { PlayPauseButtonPressed(); }
 void ShowSettingsWindow() { ShowSettingsDialog(); }
 void GetWindowReleased() { StartOrCancelPicker(); }
 void OpenHelpPage() { OpenUserGuide(); }
-void OpenRecordingsBrowser() {}
-bool FocusPlayerWindow() { return false; }
 void PanelTickRecordingPart() { RecordingTick(); }
 
 bool UadInUse() { return g_uadActive; }

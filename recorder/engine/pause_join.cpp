@@ -89,7 +89,6 @@ void PauseOperation() {
 
   if (FocusRecordingsBrowser()) return;
 
-  bool playerClosed = false;
   if (R().playerMode && m_pMC) {
     OAFilterState state = State_Stopped;
     if (SUCCEEDED(m_pMC->GetState(10, &state))) {
@@ -98,13 +97,15 @@ void PauseOperation() {
         return;
       }
       m_pMC->Stop();
-      CloseBuiltInPlayer();  // its closing runs the graph reset
-      playerClosed = true;
+      // Its closing runs the graph reset. The press stops playback: playing the current file
+      // again at once would only restart it in a new window.
+      CloseBuiltInPlayer();
+      return;
     }
   }
 
   // Resume: a new segment for the same current file.
-  if (!playerClosed && !R().playerMode && R().pauseState == kPauseStatePaused &&
+  if (!R().playerMode && R().pauseState == kPauseStatePaused &&
       !g_settings.audioTrell) {
     SetPanelImage(PanelImage::kPlayPause, SkinImage::kPause);
     R().pauseInProgress = false;

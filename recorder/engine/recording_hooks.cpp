@@ -1,5 +1,2 @@
 #include "recorder/engine/recording_hooks.h"
 
-bool FocusRecordingsBrowser() { return false; }
-void CloseBuiltInPlayer() {}
-void OpenBuiltInPlayer() {}

@@ -300,6 +300,23 @@ def picker():
     image("picker", s, s, L, background=[])
 
 
+def player_bar():
+    """The player's control bar: black, a faint top edge; stretched by clipping to any width."""
+    w, h = 1920, 60
+    L = ["-size", f"{w}x{h}", "gradient:#15181e-#000000"]
+    L += draw(f"line 0,0 {w-1},0", stroke="#3b4352")
+    image("barblack", w, h, L, background=[])
+
+
+def player_button(name, glyph):
+    """The play/pause button at the bar's lower left corner (32 x 31)."""
+    w, h = 32, 31
+    L = ["-size", f"{w}x{h}", "xc:#000000"]
+    L += draw("circle 15,15 15,2", fill="#262b35", stroke="#4d5668")
+    L += glyph
+    image(name, w, h, L, background=[])
+
+
 def icon():
     pngs = []
     with tempfile.TemporaryDirectory() as tmp:
@@ -324,6 +341,9 @@ def main():
     markers()
     picker()
     icon()
+    player_bar()
+    player_button("playplay", draw("polygon 12,9 12,22 22,15", fill=GREEN))
+    player_button("playstop", draw("rectangle 10,9 13,21", fill=TEXT) + draw("rectangle 18,9 21,21", fill=TEXT))
     label_strip("show_markers", "Show Markers", False)
     label_strip("home", "Markers Home", True)
     pill("settings", 235, 41, 82, 25, "Settings", gear_icon, False)

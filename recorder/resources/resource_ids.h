@@ -14,6 +14,17 @@
 #define IDD_PICKER 238         // window picker
 #define IDD_INSTRUCTIONS 239   // instruction strip above the panel
 #define IDD_FRAME_EDGE 246     // one of the four frame edges
+#define IDD_BROWSER 138        // saved recordings browser
+#define IDD_CHANGE_ITEM 143    // the browser's rename dialog
+#define IDD_PLAYER 178         // built-in player
+
+// Menus of the browser: its menu bar and the context menu of an item.
+#define IDM_BROWSER 137
+#define IDM_BROWSER_ITEM 141
+#define ID_BROWSER_RENAME 32778
+#define ID_BROWSER_DELETE 32776
+#define ID_BROWSER_PLAY 32809
+#define ID_BROWSER_OPEN_FOLDER 32818
 
 // The program icon.
 #define IDI_PROGRAM 236
@@ -69,3 +80,10 @@
 #define IDD_AUDIO_NOTICE 142
 #define IDC_NOTICE_TEXT 1081
 #define IDC_NOTICE_DONT_SHOW 1050
+// Saved recordings browser (template 138) and its rename dialog (143).
+#define IDC_BROWSER_LIST 1045
+#define IDC_BROWSER_FOLDER 1048
+#define IDC_CHANGE_TEXT 1051
+// Built-in player: pictures added at run time.
+#define IDC_PLAYER_BAR 120
+#define IDC_PLAYER_BUTTON 122
