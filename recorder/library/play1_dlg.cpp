@@ -396,9 +396,12 @@ void Play1Dlg::SeekToKnob() {
       SeekPositionForPercent(SeekPercentForKnobX(g_player.knobX, w), g_player.duration);
   OAFilterState state = State_Stopped;
   m_pMC->GetState(10, &state);
-  m_pMC->Pause();
+  // Wine's GStreamer parser hangs in a later Stop when it was moved while paused or running:
+  // it is moved stopped, then paused (showing the new frame) as the drag wants.
+  m_pMC->Stop();
   pMS->SetPositions(&position, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime, nullptr,
                     AM_SEEKING_NoPositioning);
+  m_pMC->Pause();
   RebuildTimeText(CurrentPosition());
   DrawTimeText();
 }
@@ -464,6 +467,10 @@ bool Play1Dlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
     return true;
   }
   switch (msg) {
+    case WM_CLOSE:  // the caption's close button: closed at once, not through a posted Cancel
+      ClosePlayer();
+      result = TRUE;
+      return true;
     case kPlayerTickMessage:
       OneSecondTick();
       result = TRUE;
