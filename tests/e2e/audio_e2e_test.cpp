@@ -7,7 +7,7 @@
 #include <string>
 
 #include "protocol/names.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 
 namespace {

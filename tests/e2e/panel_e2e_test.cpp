@@ -5,7 +5,7 @@
 #include <set>
 
 #include "protocol/names.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "protocol/names.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
 

@@ -3,7 +3,7 @@
 
 #include "protocol/names.h"
 #include "recorder/engine/vidgrab_command.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 
 namespace {

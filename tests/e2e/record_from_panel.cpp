@@ -13,7 +13,7 @@
 
 #include "protocol/names.h"
 #include "recorder/settings/settings_text.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 #include "tests/support/temp_folder.h"
 #include "ui/win.h"

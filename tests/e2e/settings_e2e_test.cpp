@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "recorder/settings/video_acceleration.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
 #include "tests/support/video_settings_key.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "recorder/update/update_site.h"
-#include "tests/e2e/browser_stand_in.h"
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/browser_stand_in.h"
+#include "tests/support/tavlo_driver.h"
 #include "tests/support/message_box_driver.h"
 #include "tests/support/update_server_value.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "recorder/settings/settings_record.h"
-#include "tests/e2e/process.h"
+#include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "ui/win.h"
 

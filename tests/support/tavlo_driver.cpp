@@ -1,4 +1,4 @@
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 
 #include <gtest/gtest.h>
 

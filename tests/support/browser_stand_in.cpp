@@ -1,8 +1,8 @@
-#include "tests/e2e/browser_stand_in.h"
+#include "tests/support/browser_stand_in.h"
 
 #include <sstream>
 
-#include "tests/e2e/tavlo_driver.h"
+#include "tests/support/tavlo_driver.h"
 
 BrowserStandIn::BrowserStandIn() : command_(HKEY_CLASSES_ROOT, "http\\shell\\open\\command", nullptr) {
   registered_ = command_.Set("\"" + BuildFile("peers\\programs\\browser.exe") + "\" \"" +
