@@ -3,10 +3,14 @@
 // what is left afterwards read from the settings file, the registry and the recordings folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <string>
 #include <vector>
 
 #include "recorder/settings/video_acceleration.h"
+#include "tests/recording/noise_window.h"
 #include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_box_driver.h"
@@ -96,9 +100,35 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
 }
 
+// A noise window over a screen rectangle, repainted by a thread of its own (the test's thread
+// mostly sleeps while it waits for Tavlo).
+class NoiseOnItsOwnThread {
+ public:
+  NoiseOnItsOwnThread(int left, int top, int width, int height)
+      : thread_([=] {
+          NoiseWindow noise(left, top, width, height);
+          threadId_ = GetCurrentThreadId();
+          MSG msg;
+          while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        }) {
+    while (!threadId_) Sleep(10);
+  }
+  ~NoiseOnItsOwnThread() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<DWORD> threadId_{0};
+  std::thread thread_;
+};
+
 TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   ASSERT_TRUE(StoreCaptureRegion(96, 80, 96 + 331, 80 + 245));
+  // The recording compresses: only a busy scene at a high rate grows by megabytes in seconds.
+  NoiseOnItsOwnThread noise(96, 80, 331, 245);
   SettingsRecord file = RecordableSettings();
+  file.videoBitrate = 6000;
   // Reached at the second tick or so: a limit reached at the first would end the recording
   // before its status could be read from outside.
   file.maxFileSize = 3;
@@ -116,7 +146,7 @@ TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
     info = GetDlgItem(tavlo.panel, 118);
     return info && TextOf(info).find(" File Size: ") != std::string::npos;
   }));
-  EXPECT_EQ(TextOf(info).rfind(" WM9, 1200, 64, 15\r\n Media Type: video/audio\r\n File Size: ", 0), 0u)
+  EXPECT_EQ(TextOf(info).rfind(" WM9, 6000, 64, 15\r\n Media Type: video/audio\r\n File Size: ", 0), 0u)
       << TextOf(info);
   EXPECT_EQ(AnswerTavloMessageBox(20000, IDOK), "Recording Stopped. File size exceeded");
   const std::string stopped = TextOf(tavlo.status);
