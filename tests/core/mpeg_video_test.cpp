@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/core/ffmpeg_run.h"
 #include "peers/codec/bit_writer.h"
 #include "peers/codec/dct.h"
 #include "peers/codec/mpeg2_tables.h"
@@ -302,31 +303,11 @@ int MaxDiff(const std::vector<uint8_t>& a, int stride_a, const uint8_t* b, int s
 
 // Decodes an elementary stream with ffmpeg into yuv420p frames; false when ffmpeg is missing.
 bool FfmpegDecode(const std::vector<uint8_t>& stream, std::vector<uint8_t>* yuv, std::string* why) {
-  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) {
+  if (!testing_ffmpeg::Installed()) {
     *why = "ffmpeg is not installed";
     return false;
   }
-  char dir[] = "/tmp/mpeg-test-XXXXXX";
-  if (!mkdtemp(dir)) {
-    *why = "no temporary folder";
-    return false;
-  }
-  const std::string in = std::string(dir) + "/in.m2v", out = std::string(dir) + "/out.yuv",
-                    log = std::string(dir) + "/log.txt";
-  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()),
-                                             static_cast<std::streamsize>(stream.size()));
-  const std::string command = "ffmpeg -nostdin -v error -f mpegvideo -i " + in +
-                              " -f rawvideo -pix_fmt yuv420p -y " + out + " 2>" + log;
-  const int rc = std::system(command.c_str());
-  std::ifstream f(out, std::ios::binary);
-  yuv->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  std::ifstream l(log);
-  *why = std::string(std::istreambuf_iterator<char>(l), std::istreambuf_iterator<char>());
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(log.c_str());
-  rmdir(dir);
-  if (rc != 0 && why->empty()) *why = "ffmpeg failed";
+  testing_ffmpeg::Run(stream, "-f mpegvideo", "-f rawvideo -pix_fmt yuv420p", yuv, why);
   return true;
 }
 
