@@ -9,10 +9,6 @@
 namespace mpeg {
 namespace {
 
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint8_t kExtensionCode = 0xB5;
-constexpr uint8_t kGroupCode = 0xB8;
-constexpr uint8_t kPictureCode = 0x00;
 constexpr int kSequenceExtensionId = 1;
 constexpr int kPictureCodingExtensionId = 8;
 // Main profile (4) at high level (4): sizes up to 1920 x 1152.

@@ -13,6 +13,12 @@
 
 namespace mpeg {
 
+// Start codes of the video stream's headers (after 00 00 01), shared by both encoders.
+constexpr uint8_t kSequenceHeaderCode = 0xB3;
+constexpr uint8_t kExtensionCode = 0xB5;
+constexpr uint8_t kGroupCode = 0xB8;
+constexpr uint8_t kPictureCode = 0x00;
+
 struct SequenceInfo {
   int width = 0, height = 0;
   FrameRateCode rate;

@@ -16,10 +16,6 @@
 namespace mpeg {
 namespace {
 
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint8_t kExtensionCode = 0xB5;
-constexpr uint8_t kGroupCode = 0xB8;
-constexpr uint8_t kPictureCode = 0x00;
 // Main profile at high level (MPEG-2).
 constexpr int kProfileAndLevel = 0x44;
 constexpr uint32_t kVbvBufferSize2 = 597;  // 16,384-bit units, the high level's limit
