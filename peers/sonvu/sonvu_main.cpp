@@ -236,7 +236,7 @@ bool HasParameter(const wchar_t* line, const wchar_t* word) {
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const wchar_t* line = GetCommandLineW();
   // " audioTest": hidden for the audio test; " mini_wnd" (or nothing): the small meter window.
   const bool hidden = HasParameter(line, L"audioTest");
@@ -259,7 +259,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kVolumeText)), instance, nullptr);
   CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 66, 36, 126, 18, g.window,
                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStateText)), instance, nullptr);
-  if (!hidden) ShowWindow(g.window, show == SW_HIDE ? SW_SHOWNOACTIVATE : show);
+  // A meter beside the recorder never takes the keyboard or the mouse capture from it.
+  if (!hidden) ShowWindow(g.window, SW_SHOWNOACTIVATE);
   if (!OpenInput()) {
     CloseInput();
     SetDlgItemTextW(g.window, kStateText, L"No wave input");
