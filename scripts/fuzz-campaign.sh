@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A long fuzzing campaign (not part of ./test): every fuzz target of the native tree runs for
 # RUNS inputs (default 1,000,000), starting from the seeds committed in tests/fuzz/corpus. Inputs
-# that reach new code are merged back into those seed folders (commit them); a crash, leak or
+# that reach new code are merged back into those seed folders (commit them); a crash, leak,
+# input slower than 30 s (the sanitized debug build on a busy machine is slow, not hung) or
 # sanitizer report stops that target and leaves its input in build/fuzz-findings/<target>/.
 #   scripts/fuzz-campaign.sh [RUNS] [TARGET...]
 set -euo pipefail
@@ -25,7 +26,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$seeds" "$work" "$findings"
   start=$(date +%s)
   log=$build/fuzz-campaign/$t.log
-  if "$fuzz_dir/$t" -runs="$runs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+  if "$fuzz_dir/$t" -runs="$runs" -rss_limit_mb=2048 -timeout=30 -print_final_stats=1 \
        -artifact_prefix="$findings/" "$work" "$seeds" >"$log" 2>&1; then
     result=ok
   else

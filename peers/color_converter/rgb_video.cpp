@@ -23,10 +23,6 @@ int RgbBits(const AM_MEDIA_TYPE& mt) {
   return vih ? vih->bmiHeader.biBitCount : 0;
 }
 
-uint32_t RgbStride(int width, int bits) {
-  return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32) * 4;
-}
-
 uint32_t RgbImageBytes(const VIDEOINFOHEADER& vih, int bits) {
   return RgbStride(vih.bmiHeader.biWidth, bits) *
          static_cast<uint32_t>(std::abs(vih.bmiHeader.biHeight));
@@ -60,30 +56,4 @@ HRESULT MakeRgbType(const AM_MEDIA_TYPE& in, int bits, REFERENCE_TIME frame_time
 
 bool SamePicture(const VIDEOINFOHEADER& a, const VIDEOINFOHEADER& b) {
   return a.bmiHeader.biWidth == b.bmiHeader.biWidth && a.bmiHeader.biHeight == b.bmiHeader.biHeight;
-}
-
-bool ConvertRgb(const uint8_t* in, uint32_t in_bytes, int in_bits, uint8_t* out,
-                uint32_t out_bytes, int out_bits, int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  const uint32_t in_stride = RgbStride(width, in_bits), out_stride = RgbStride(width, out_bits);
-  if (static_cast<uint64_t>(in_stride) * height > in_bytes ||
-      static_cast<uint64_t>(out_stride) * height > out_bytes)
-    return false;
-  if (in_bits == out_bits) {
-    std::memcpy(out, in, static_cast<size_t>(in_stride) * height);
-    return true;
-  }
-  const int in_step = in_bits / 8, out_step = out_bits / 8;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* s = in + static_cast<size_t>(in_stride) * y;
-    uint8_t* d = out + static_cast<size_t>(out_stride) * y;
-    for (int x = 0; x < width; ++x, s += in_step, d += out_step) {
-      d[0] = s[0];
-      d[1] = s[1];
-      d[2] = s[2];
-      if (out_step == 4) d[3] = 0xFF;
-    }
-    if (out_step == 3) std::memset(d, 0, out_stride - static_cast<uint32_t>(width) * 3);
-  }
-  return true;
 }

@@ -1,7 +1,5 @@
 #include "peers/screen_source/screen_grabber.h"
 
-#include <cstring>
-
 bool ScreenGrabber::Open(int width, int height, int bits_per_pixel) {
   Close();
   if (width <= 0 || height <= 0 || (bits_per_pixel != 24 && bits_per_pixel != 32)) return false;
@@ -11,9 +9,11 @@ bool ScreenGrabber::Open(int width, int height, int bits_per_pixel) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as the capture format
+  // Top-down, as the screen is read: Wine's display driver then copies the lines straight
+  // into the DIB (a bottom-up one costs it an extra flipped copy). CopyTo flips them back.
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = static_cast<WORD>(bits_per_pixel);
+  info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   if (memory_) bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -26,7 +26,6 @@ bool ScreenGrabber::Open(int width, int height, int bits_per_pixel) {
   width_ = width;
   height_ = height;
   bpp_ = bits_per_pixel;
-  stride_ = static_cast<uint32_t>(DibStride(width, bits_per_pixel));
   return true;
 }
 
@@ -40,7 +39,6 @@ void ScreenGrabber::Close() {
   previous_ = nullptr;
   bits_ = nullptr;
   width_ = height_ = bpp_ = 0;
-  stride_ = 0;
 }
 
 bool ScreenGrabber::Grab(int left, int top) {
@@ -53,13 +51,6 @@ bool ScreenGrabber::Grab(int left, int top) {
 
 void ScreenGrabber::CopyTo(uint8_t* destination) const {
   if (!bits_) return;
-  if (bpp_ == 24) {
-    std::memcpy(destination, bits_, ImageSize());
-    return;
-  }
-  // GDI leaves the fourth byte 0; readers take 32-bit RGB as BGRA, so make it opaque.
-  const auto* from = reinterpret_cast<const uint32_t*>(bits_);
-  auto* to = reinterpret_cast<uint32_t*>(destination);
-  size_t count = static_cast<size_t>(width_) * static_cast<size_t>(height_);
-  for (size_t i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;
+  const uint32_t grabbed = RgbStride(width_, 32) * static_cast<uint32_t>(height_);
+  ConvertRgb(bits_, grabbed, 32, destination, ImageSize(), bpp_, width_, height_, true);
 }

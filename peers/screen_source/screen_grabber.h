@@ -1,10 +1,12 @@
-// Copies a rectangle of the screen with GDI into a bottom-up DIB of the capture format.
+// Copies a rectangle of the screen with GDI into a DIB, and from there into frames of
+// the capture format. The DIB is always 32-bit, the screen's own depth: the grab is then a
+// plain copy in the display driver, and one pass of ours makes the delivered format.
 #pragma once
 #include <windows.h>
 
 #include <cstdint>
 
-#include "peers/asf_writer/video_frame.h"  // DibStride
+#include "peers/codec/rgb_convert.h"
 
 class ScreenGrabber {
  public:
@@ -13,14 +15,14 @@ class ScreenGrabber {
   ScreenGrabber(const ScreenGrabber&) = delete;
   ScreenGrabber& operator=(const ScreenGrabber&) = delete;
 
-  // bits_per_pixel: 24 or 32. Rows are bottom-up, padded to 4 bytes.
+  // bits_per_pixel: 24 or 32, of the frames CopyTo makes: rows bottom-up, padded to 4 bytes.
   bool Open(int width, int height, int bits_per_pixel);
   void Close();
   // Copies the screen rectangle at (left, top) of the opened size into the DIB.
   bool Grab(int left, int top);
   // Copies the last grab into a buffer of ImageSize() bytes; 32-bit pixels get alpha 0xFF.
   void CopyTo(uint8_t* destination) const;
-  uint32_t ImageSize() const { return stride_ * static_cast<uint32_t>(height_); }
+  uint32_t ImageSize() const { return RgbStride(width_, bpp_) * static_cast<uint32_t>(height_); }
 
  private:
   HDC screen_ = nullptr;
@@ -29,5 +31,4 @@ class ScreenGrabber {
   HGDIOBJ previous_ = nullptr;
   uint8_t* bits_ = nullptr;
   int width_ = 0, height_ = 0, bpp_ = 0;
-  uint32_t stride_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "peers/asf_writer/video_frame.h"  // DibStride
 #include "peers/dshow_base/capture_category.h"
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/module.h"
