@@ -55,7 +55,8 @@ Figures Summarise(std::vector<double> latencies, double seconds, size_t records)
 }
 
 // Records through the relay without a receiver's answer to time: the round trip from
-// record-ready to record-consumed (the relay not armed, or armed without a receiver).
+// record-ready to record-consumed (the relay not armed, armed without a receiver, or armed
+// with the KelWave program as its receiver).
 Figures RoundTrips(peers::HookWriter& hook, const std::vector<uint8_t>& format, const std::vector<uint8_t>& data,
                    size_t records) {
   proto::HookRecordSpec spec;
@@ -184,6 +185,9 @@ void Print(const char* what, size_t bytes, const Figures& f) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "floor-peer") return FloorPeer();
   const size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 5000;
+  // One path alone (relay, floor, unarmed, no-recv), for a trace of its server requests.
+  const std::string only = argc > 2 ? argv[2] : "";
+  auto runs = [&](const char* path) { return only.empty() || only == path; };
 
   relay_tests::RelayFolder folder;
   auto receiver = std::make_unique<relay_tests::TestReceiver>();
@@ -205,24 +209,39 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (size_t bytes : {size_t(4096), size_t(32768)}) {
     const std::vector<uint8_t> data(bytes, 0x11);
-    const Figures relayFigures = Relay(hook, *receiver, format, data, records, uint32_t(bytes));
-    const Figures floorFigures = Floor(format, data, records);
-    Print("relay", bytes, relayFigures);
-    Print("floor", bytes, floorFigures);
-    std::printf("ratio  relay/floor: %.1fx the time per record, p50 %.1fx, p99 %.1fx\n",
-                floorFigures.perSecond / relayFigures.perSecond, relayFigures.p50 / floorFigures.p50,
-                relayFigures.p99 / floorFigures.p99);
+    Figures relayFigures, floorFigures;
+    if (runs("relay")) Print("relay", bytes, relayFigures = Relay(hook, *receiver, format, data, records, uint32_t(bytes)));
+    if (runs("floor")) Print("floor", bytes, floorFigures = Floor(format, data, records));
+    if (only.empty())
+      std::printf("ratio  relay/floor: %.1fx the time per record, p50 %.1fx, p99 %.1fx\n",
+                  floorFigures.perSecond / relayFigures.perSecond, relayFigures.p50 / floorFigures.p50,
+                  relayFigures.p99 / floorFigures.p99);
     if (relayFigures.lost) failed = 1;
+    if (!only.empty()) break;  // one size is enough for a trace
   }
-  // Where the time goes, 4 KB records, round trips: the relay's worker alone (not armed), then
-  // armed with the window thread's handling but no receiver to forward to.
+  // Where the time goes, 4 KB records, round trips: the relay's worker alone (not armed), the
+  // whole path to the KelWave program, then armed with the window thread's handling but no
+  // receiver to forward to.
   const std::vector<uint8_t> data(4096, 0x22);
   relay_tests::SendTrell(window, 2, 0);
-  Print("unarmed", data.size(), RoundTrips(hook, format, data, records));
+  if (runs("unarmed")) Print("unarmed", data.size(), RoundTrips(hook, format, data, records));
   receiver.reset();
-  relay_tests::SendTrell(window, 1, 1);  // no receiver any more: not connected
   relay_tests::SendTrell(window, 1, 0);
-  Print("no-recv", data.size(), RoundTrips(hook, format, data, records));
+  if (runs("kelwave")) {
+    // The receiver stand-in as its own program, writing what it gets into a WAV file.
+    peer_tests::ProgramProcess kelwave;
+    const std::wstring received = folder.File(L"kelwave.wav");
+    if (kelwave.Start(relay_tests::ProgramFile(L"kelwave.exe"), L"kelwave.exe -file \"" + received + L"\"",
+                      SW_SHOWNOACTIVATE)) {
+      HWND kelwaveWindow = peer_tests::WaitForWindow(proto::kTitleKelWaveW, 10000);
+      relay_tests::SendTrell(window, 1, 1);
+      Print("kelwave", data.size(), RoundTrips(hook, format, data, records));
+      if (kelwaveWindow) PostMessageW(kelwaveWindow, WM_CLOSE, 0, 0);
+      kelwave.Wait(10000);
+    }
+  }
+  relay_tests::SendTrell(window, 1, 1);  // no receiver any more: not connected
+  if (runs("no-recv")) Print("no-recv", data.size(), RoundTrips(hook, format, data, records));
   PostMessageW(window, WM_CLOSE, 0, 0);
   relay.Wait(20000);
   return failed;

@@ -52,24 +52,25 @@ HookWriter::Result HookWriter::Deliver(const std::function<bool(uint8_t*)>& fill
   if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED_0) return Result::kFailed;
   Result result = Result::kFailed;
   if (fill(view_)) {
-    // A consumed signal left over from an abandoned record must not release this one.
-    WaitForSingleObject(consumed_, 0);
+    // A consumed signal left over from a record some writer gave up on must not release this
+    // one. Writers mark such a record in their own word of the block, so the common case costs
+    // no extra wait.
+    if (Field(kAbandonedField) == kAbandoned) {
+      WaitForSingleObject(consumed_, 0);
+      SetField(kAbandonedField, 0);
+    }
     if (signalledAt) {
       LARGE_INTEGER now;
       QueryPerformanceCounter(&now);
       *signalledAt = now.QuadPart;
     }
-    SetEvent(ready_);
-    HANDLE waits[2] = {consumed_, stop};
+    // Signal and first wait in one call: a record the relay handles at once costs one trip to
+    // the system. The first wait is short when a stop may come, which it cannot see.
+    const DWORD firstLimit = stop ? kFirstWaitMs : kWaitSliceMs;
     const DWORD start = GetTickCount();
+    DWORD r = SignalObjectAndWait(ready_, consumed_, timeoutMs < firstLimit ? timeoutMs : firstLimit, FALSE);
+    HANDLE waits[2] = {consumed_, stop};
     for (;;) {
-      const DWORD waited = GetTickCount() - start;
-      if (waited >= timeoutMs) {
-        result = Result::kTimedOut;
-        break;
-      }
-      const DWORD slice = timeoutMs - waited < 200 ? timeoutMs - waited : 200;
-      const DWORD r = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, slice);
       if (r == WAIT_OBJECT_0) {
         result = Result::kConsumed;
         break;
@@ -83,7 +84,15 @@ HookWriter::Result HookWriter::Deliver(const std::function<bool(uint8_t*)>& fill
         result = Result::kTimedOut;
         break;
       }
+      const DWORD waited = GetTickCount() - start;
+      if (waited >= timeoutMs) {
+        result = Result::kTimedOut;
+        break;
+      }
+      const DWORD slice = timeoutMs - waited < kWaitSliceMs ? timeoutMs - waited : kWaitSliceMs;
+      r = WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, slice);
     }
+    if (result != Result::kConsumed) SetField(kAbandonedField, kAbandoned);
   }
   ReleaseMutex(writers_);
   return result;

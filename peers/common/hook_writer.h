@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "protocol/hook_record.h"
+#include "protocol/names.h"
 
 namespace peers {
 
@@ -41,6 +42,15 @@ class HookWriter {
                  bool giveUpWhenUnarmed = false, int64_t* signalledAt = nullptr);
 
  private:
+  // The hook library's own word of the block (the relay program never uses it): kAbandoned
+  // while a record was given up before the relay consumed it.
+  static constexpr uint32_t kAbandonedField = proto::kHookUnused;
+  static constexpr uint32_t kAbandoned = 1;
+  // The wait for the consumed signal looks at the notify window every slice; with a stop
+  // handle, the first slice (which cannot see the stop) is shorter.
+  static constexpr DWORD kWaitSliceMs = 200;
+  static constexpr DWORD kFirstWaitMs = 20;
+
   HANDLE mapping_ = nullptr;
   uint8_t* view_ = nullptr;
   HANDLE writers_ = nullptr;

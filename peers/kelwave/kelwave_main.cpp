@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "peers/common/file_sink.h"
 #include "peers/common/packet_reader.h"
@@ -35,7 +36,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     peers::ReceivedPacket packet;
     const char* why = nullptr;
     if (g_packets.Read(wParam, lParam, &packet, &why)) {
-      g_receiver->Packet(packet.kind, packet.bytes, packet.size, Now());
+      // The relay, and through it the program whose sound this is, waits for the answer: take
+      // the packet out of the block and answer before writing it.
+      const int64_t arrival = Now();
+      static std::vector<uint8_t> copy;
+      copy.assign(packet.bytes, packet.bytes + packet.size);
+      ReplyMessage(1);
+      g_receiver->Packet(packet.kind, copy.data(), copy.size(), arrival);
     } else {
       g_receiver->Dropped();
       peers::DebugLine("kelwave: packet kind %d of %zu bytes dropped: %s", int(lParam), size_t(wParam), why);
