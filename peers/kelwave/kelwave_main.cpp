@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "peers/common/file_sink.h"
 #include "peers/common/packet_reader.h"
@@ -36,13 +35,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     peers::ReceivedPacket packet;
     const char* why = nullptr;
     if (g_packets.Read(wParam, lParam, &packet, &why)) {
-      // The relay, and through it the program whose sound this is, waits for the answer: take
-      // the packet out of the block and answer before writing it.
-      const int64_t arrival = Now();
-      static std::vector<uint8_t> copy;
-      copy.assign(packet.bytes, packet.bytes + packet.size);
-      ReplyMessage(1);
-      g_receiver->Packet(packet.kind, copy.data(), copy.size(), arrival);
+      // Answered only after the write: under Wine an early ReplyMessage costs the server one
+      // more request per packet, more than the page-cache write it would let the relay skip.
+      g_receiver->Packet(packet.kind, packet.bytes, packet.size, Now());
     } else {
       g_receiver->Dropped();
       peers::DebugLine("kelwave: packet kind %d of %zu bytes dropped: %s", int(lParam), size_t(wParam), why);
