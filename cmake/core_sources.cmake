@@ -45,6 +45,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/codec/layer2_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/program_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/ps_retimer.cpp
+  ${CMAKE_SOURCE_DIR}/peers/mpeg/video_coding.cpp
   ${CMAKE_SOURCE_DIR}/peers/wmvcore/wm_profile_xml.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/asf_mux.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/video_frame.cpp

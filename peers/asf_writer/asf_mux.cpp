@@ -311,6 +311,16 @@ std::vector<uint8_t> BitmapInfoHeaderBytes(int32_t width, int32_t height, int bi
   return f;
 }
 
+std::vector<uint8_t> CodedBitmapInfoBytes(int32_t width, int32_t height, uint32_t compression,
+                                          const std::vector<uint8_t>& headers) {
+  std::vector<uint8_t> f = BitmapInfoHeaderBytes(width, height, 24, compression,
+                                                 static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3);
+  f.insert(f.end(), headers.begin(), headers.end());
+  const uint32_t size = static_cast<uint32_t>(f.size());
+  for (int i = 0; i < 4; ++i) f[i] = static_cast<uint8_t>(size >> (8 * i));
+  return f;
+}
+
 std::vector<uint8_t> PcmWaveFormatBytes(uint16_t channels, uint32_t rate, uint16_t blockAlign,
                                         uint16_t bits) {
   std::vector<uint8_t> f;

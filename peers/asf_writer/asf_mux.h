@@ -33,6 +33,10 @@ struct AsfStreamSpec {
 // with cbSize 0.
 std::vector<uint8_t> BitmapInfoHeaderBytes(int32_t width, int32_t height, int bits,
                                            uint32_t compression, uint32_t imageSize);
+// The BITMAPINFOHEADER of a compressed video stream whose stream headers follow it (biSize
+// covers them), as MPEG-4 readers want them ahead of the frames.
+std::vector<uint8_t> CodedBitmapInfoBytes(int32_t width, int32_t height, uint32_t compression,
+                                          const std::vector<uint8_t>& headers);
 std::vector<uint8_t> PcmWaveFormatBytes(uint16_t channels, uint32_t rate, uint16_t blockAlign,
                                         uint16_t bits);
 

@@ -176,13 +176,7 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
     spec->video = true;
     spec->avgTimePerFrame = source.frame_time;
     spec->bitrate = source.bit_rate;
-    // BITMAPINFOHEADER of the MPEG-4 stream with its headers after it (biSize covers them).
-    spec->format = BitmapInfoHeaderBytes(source.width, source.height, 24, mpeg4::kFourCcM4S2,
-                                         static_cast<uint32_t>(source.width * source.height * 3));
-    const std::vector<uint8_t>& headers = video_.Headers();
-    spec->format.insert(spec->format.end(), headers.begin(), headers.end());
-    const uint32_t size = static_cast<uint32_t>(spec->format.size());
-    for (int i = 0; i < 4; ++i) spec->format[i] = static_cast<uint8_t>(size >> (8 * i));
+    spec->format = CodedBitmapInfoBytes(source.width, source.height, mpeg4::kFourCcM4S2, video_.Headers());
     return S_OK;
   }
   const WAVEFORMATEX* wave = WaveFormat(mt);

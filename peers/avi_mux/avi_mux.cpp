@@ -7,8 +7,15 @@
 
 #include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/module.h"
+#include "platform/module_config.h"
 
 namespace {
+
+enum { kAudioBitrate, kParamCount };
+const ModuleParam kParams[kParamCount] = {
+    {&kAudioParamBitrate, L"audio_bitrate", VT_I4, 0, 0, 2147483647.0, false},
+};
+constexpr uint64_t kMaxSilencePiece = 1 << 20;  // PCM bytes of silence coded at a time
 
 constexpr size_t kMaxInputs = 99;        // two-digit stream numbers
 constexpr size_t kWriteBuffer = 65536;   // small chunks are gathered into writes of this size
@@ -151,7 +158,8 @@ HRESULT MuxOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPE
 
 // -------------------------------------------------------------------------------- AviMuxFilter
 
-AviMuxFilter::AviMuxFilter() : Filter(CLSID_AviDest, L"AVI Mux"), output_(this) {
+AviMuxFilter::AviMuxFilter()
+    : Filter(CLSID_AviDest, L"AVI Mux"), ModuleConfigImpl(L"AVI Mux", kParams, kParamCount), output_(this) {
   inputs_.emplace_back(new MuxInputPin(this, L"Input 01", 0));
 }
 
@@ -165,6 +173,7 @@ HRESULT AviMuxFilter::Create(IUnknown** object) {
 }
 
 HRESULT AviMuxFilter::QueryExtra(REFIID iid, void** out) {
+  if (QueryModuleConfig(iid, out)) return S_OK;
   if (iid == IID_IConfigAviMux) {
     *out = static_cast<IConfigAviMux*>(this);
   } else if (iid == IID_IConfigInterleaving) {
@@ -268,9 +277,31 @@ HRESULT AviMuxFilter::StartFile() {
   }
   std::vector<avi::StreamFormat> formats;
   std::vector<int> stream_of_input(inputs_.size(), -1);
+  std::vector<std::unique_ptr<AudioCoder>> coders(inputs_.size());
+  const int audio_bitrate = static_cast<int>(Committed(kAudioBitrate));
   for (size_t i = 0; i < inputs_.size(); ++i) {
     avi::StreamFormat f;
     if (!inputs_[i]->IsConnected() || !StreamFormatOf(inputs_[i]->CurrentType(), &f)) continue;
+    const WAVEFORMATEX* wf = WaveFormat(inputs_[i]->CurrentType());
+    if (wf && wf->wFormatTag == WAVE_FORMAT_PCM && audio_bitrate > 0) {
+      std::unique_ptr<AudioCoder> coder(new (std::nothrow) AudioCoder);
+      if (coder && coder->stream.Open(static_cast<int>(wf->nSamplesPerSec), wf->nChannels, wf->wBitsPerSample,
+                                      audio_bitrate)) {
+        coder->block_align = wf->nBlockAlign;
+        coder->avg_bytes = wf->nAvgBytesPerSec;
+        coder->bits = wf->wBitsPerSample;
+        const int rate = coder->stream.BitRate();
+        f.format = mpeg::Layer2WaveFormat(coder->stream.SampleRate(), coder->stream.Channels(), rate);
+        f.block_align = 1;
+        f.avg_bytes = static_cast<uint32_t>(rate / 8);
+        dsb::DebugLog(L"AVI Mux: %ls: %lu Hz PCM written as Layer II at %d bit/s", inputs_[i]->Name().c_str(),
+                      wf->nSamplesPerSec, rate);
+        coders[i] = std::move(coder);
+      } else {
+        dsb::DebugLog(L"AVI Mux: %ls: %lu Hz, %u channel(s) written as PCM", inputs_[i]->Name().c_str(),
+                      wf->nSamplesPerSec, wf->nChannels);
+      }
+    }
     stream_of_input[i] = static_cast<int>(formats.size());
     formats.push_back(f);
   }
@@ -289,6 +320,7 @@ HRESULT AviMuxFilter::StartFile() {
     return E_FAIL;
   }
   stream_of_input_ = stream_of_input;
+  coders_ = std::move(coders);
   ended_.assign(inputs_.size(), false);
   reported_full_ = reported_error_ = false;
   dsb::DebugLog(L"AVI Mux: writing %u stream(s); interleaving mode %d, master stream %ld",
@@ -299,6 +331,12 @@ HRESULT AviMuxFilter::StartFile() {
 void AviMuxFilter::FinishFile() {
   std::lock_guard<std::mutex> lock(write_mutex_);
   if (!writer_) return;
+  // The last PCM, completed with silence, makes a last frame.
+  for (size_t i = 0; i < coders_.size(); ++i) {
+    if (!coders_[i] || stream_of_input_[i] < 0) continue;
+    coders_[i]->stream.Flush(&coders_[i]->frames);
+    WriteCodedFrames(stream_of_input_[i], *coders_[i]);
+  }
   bool ok = writer_->Finish() && sink_->Flush();
   char figures[256] = "";
   int n = 0;
@@ -315,6 +353,37 @@ void AviMuxFilter::FinishFile() {
                 static_cast<unsigned long long>(writer_->FileBytes()), writer_->Segments(), figures);
   writer_.reset();
   sink_.reset();
+  coders_.clear();
+}
+
+bool AviMuxFilter::WriteCodedFrames(int stream, AudioCoder& coder) {
+  coder.chunk.clear();
+  for (const mpeg::Layer2Frame& f : coder.frames) coder.chunk.insert(coder.chunk.end(), f.bytes.begin(), f.bytes.end());
+  coder.frames.clear();
+  return coder.chunk.empty() || writer_->AddAudio(stream, coder.chunk.data(), static_cast<uint32_t>(coder.chunk.size()));
+}
+
+bool AviMuxFilter::AddCodedAudio(int stream, AudioCoder& coder, const uint8_t* pcm, uint64_t bytes, uint64_t gap) {
+  // The coder's clock is the PCM given so far, so it never starts a run of its own: gaps are
+  // the silence given here.
+  auto add = [&coder](const uint8_t* data, uint64_t n) {
+    const int64_t time = static_cast<int64_t>(coder.pcm_bytes / coder.avg_bytes) * 10000000 +
+                         static_cast<int64_t>(coder.pcm_bytes % coder.avg_bytes) * 10000000 / coder.avg_bytes;
+    coder.stream.Add(data, static_cast<size_t>(n), time, &coder.frames);
+    coder.pcm_bytes += n;
+  };
+  if (gap > 0) {
+    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(gap, kMaxSilencePiece)),
+                                     coder.bits == 8 ? 0x80 : 0);
+    for (uint64_t left = gap; left > 0;) {
+      const uint64_t n = std::min<uint64_t>(left, zeros.size());
+      add(zeros.data(), n);
+      left -= n;
+      if (!WriteCodedFrames(stream, coder)) return false;
+    }
+  }
+  add(pcm, bytes);
+  return WriteCodedFrames(stream, coder);
 }
 
 HRESULT AviMuxFilter::Receive(MuxInputPin* pin, IMediaSample* sample) {
@@ -335,6 +404,10 @@ HRESULT AviMuxFilter::Receive(MuxInputPin* pin, IMediaSample* sample) {
   if (const VIDEOINFOHEADER* vih = VideoInfo(pin->CurrentType())) {
     int64_t slot = timed ? avi::FrameSlot(start, vih->AvgTimePerFrame) : int64_t(writer_->Frames(stream));
     ok = writer_->AddVideo(stream, slot, data, static_cast<uint32_t>(length), key);
+  } else if (AudioCoder* coder = coders_[index].get()) {
+    const uint64_t usable = static_cast<uint64_t>(length) - static_cast<uint64_t>(length) % coder->block_align;
+    const uint64_t gap = timed ? avi::AudioGapBytes(start, coder->pcm_bytes, coder->block_align, coder->avg_bytes) : 0;
+    ok = AddCodedAudio(stream, *coder, data, usable, gap);
   } else {
     const WAVEFORMATEX* wf = WaveFormat(pin->CurrentType());
     uint64_t gap = timed ? avi::AudioGapBytes(start, writer_->AudioBytes(stream), wf->nBlockAlign,

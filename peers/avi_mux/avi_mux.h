@@ -5,14 +5,19 @@
 // with a frame time) and audio (FORMAT_WaveFormatEx); the output "AVI Out" writes an
 // OpenDML AVI through the IStream of the pin it is connected to (the file writer). Chunks are
 // written as they arrive; the index and the final headers when the graph stops.
+// IModuleConfig: the audio bit rate (kAudioParamBitrate, bit/s; 0, the default, writes PCM as
+// it comes): PCM that Layer II can carry is then written as MPEG-1 Layer II (WAVE_FORMAT_MPEG)
+// at that rate, its gaps filled with coded silence.
 #pragma once
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "peers/avi_mux/avi_writer.h"
+#include "peers/codec/layer2_stream.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
+#include "peers/mpeg/module_config_impl.h"
 
 class AviMuxFilter;
 
@@ -42,13 +47,17 @@ class MuxOutputPin : public dsb::OutputPin {
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
 };
 
-class AviMuxFilter : public dsb::Filter, public IConfigAviMux, public IConfigInterleaving {
+class AviMuxFilter : public dsb::Filter,
+                     public IConfigAviMux,
+                     public IConfigInterleaving,
+                     public ModuleConfigImpl {
  public:
   AviMuxFilter();
   ~AviMuxFilter() override;
   static HRESULT Create(IUnknown** object);
 
   DSB_FILTER_UNKNOWN
+  STDMETHODIMP GetClassID(CLSID* clsid) override { return dsb::Filter::GetClassID(clsid); }
 
   // "AVI Out", then the inputs.
   int PinCount() override;
@@ -77,8 +86,19 @@ class AviMuxFilter : public dsb::Filter, public IConfigAviMux, public IConfigInt
 
  private:
   class StreamSink;
+  // PCM of one input coded to Layer II on its way into the file.
+  struct AudioCoder {
+    mpeg::Layer2Stream stream;
+    uint32_t block_align = 0, avg_bytes = 0, bits = 16;  // of the PCM
+    uint64_t pcm_bytes = 0;                   // PCM coded so far, silence included
+    std::vector<mpeg::Layer2Frame> frames;
+    std::vector<uint8_t> chunk;
+  };
   HRESULT StartFile();
   void FinishFile();
+  // Codes PCM (and the silence of a gap before it) and writes the frames it completes.
+  bool AddCodedAudio(int stream, AudioCoder& coder, const uint8_t* pcm, uint64_t bytes, uint64_t gap);
+  bool WriteCodedFrames(int stream, AudioCoder& coder);
 
   MuxOutputPin output_;
   std::vector<std::unique_ptr<MuxInputPin>> inputs_;  // never shrinks; guarded by the filter lock
@@ -94,6 +114,7 @@ class AviMuxFilter : public dsb::Filter, public IConfigAviMux, public IConfigInt
   std::unique_ptr<StreamSink> sink_;
   std::unique_ptr<avi::Writer> writer_;
   std::vector<int> stream_of_input_;  // writer stream per input index, -1 if not connected
+  std::vector<std::unique_ptr<AudioCoder>> coders_;  // per input index; null: written as it comes
   std::vector<bool> ended_;
   bool reported_full_ = false, reported_error_ = false;
 };

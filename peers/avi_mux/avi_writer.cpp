@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peers/codec/layer2_stream.h"
+
 namespace avi {
 
 namespace {
@@ -431,6 +433,11 @@ bool Writer::AddAudio(int stream, const uint8_t* data, uint32_t bytes) {
 bool Writer::AddSilence(int stream, uint64_t bytes) {
   if (stream < 0 || size_t(stream) >= streams_.size() || streams_[stream].format.video) return false;
   const Stream& s = streams_[stream];
+  // MPEG audio: silent frames (zero bytes would be no audio at all, and the stream would
+  // lose its place in time).
+  std::vector<uint8_t> coded;
+  if (mpeg::Layer2Silence(s.format.format.data(), s.format.format.size(), bytes, &coded))
+    return coded.empty() || AddAudio(stream, coded.data(), uint32_t(coded.size()));
   // One-second chunks of whole blocks.
   uint64_t chunk = std::max<uint64_t>(s.format.avg_bytes - s.format.avg_bytes % s.format.block_align,
                                       s.format.block_align);

@@ -51,7 +51,8 @@ class Writer {
   // as the next slot.
   bool AddVideo(int stream, int64_t frame, const uint8_t* data, uint32_t bytes, bool key);
   bool AddAudio(int stream, const uint8_t* data, uint32_t bytes);
-  // Zero samples (PCM silence: 0x80 for 8-bit, else 0).
+  // Silence: zero samples (PCM: 0x80 for 8-bit, else 0), or silent frames of a Layer II
+  // stream (WAVE_FORMAT_MPEG), as many whole frames as come nearest to bytes.
   bool AddSilence(int stream, uint64_t bytes);
   // Closes the last segment and rewrites the headers. The file is complete afterwards.
   bool Finish();

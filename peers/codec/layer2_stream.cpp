@@ -106,4 +106,22 @@ std::vector<uint8_t> Layer2WaveFormat(int sample_rate, int channels, int bit_rat
   return f;
 }
 
+bool Layer2Silence(const uint8_t* f, size_t format_bytes, uint64_t bytes, std::vector<uint8_t>* out) {
+  if (!f || format_bytes < 16) return false;
+  auto u16 = [f](int at) { return static_cast<uint32_t>(f[at] | f[at + 1] << 8); };
+  auto u32 = [&u16](int at) { return u16(at) | u16(at + 2) << 16; };
+  const uint32_t avg_bytes = u32(8);
+  Layer2Encoder encoder;
+  if (u16(0) != 0x0050 || avg_bytes == 0 || avg_bytes > 48000 ||
+      !encoder.Configure(static_cast<int>(u32(4)), static_cast<int>(u16(2)), static_cast<int>(avg_bytes * 8)) ||
+      encoder.BitRate() != static_cast<int>(avg_bytes * 8))
+    return false;
+  // Frames at this rate last 1152 samples; the count is rounded to the nearest.
+  const uint64_t frame_bytes_x1000 = uint64_t(avg_bytes) * kLayer2FrameSamples * 1000 / uint64_t(encoder.SampleRate());
+  const uint64_t frames = (bytes * 1000 + frame_bytes_x1000 / 2) / frame_bytes_x1000;
+  const std::vector<int16_t> zeros(static_cast<size_t>(kLayer2FrameSamples) * encoder.Channels(), 0);
+  for (uint64_t i = 0; i < frames; ++i) encoder.Encode(zeros.data(), kLayer2FrameSamples, out);
+  return true;
+}
+
 }  // namespace mpeg

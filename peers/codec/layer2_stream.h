@@ -48,4 +48,9 @@ class Layer2Stream {
 // MPEG-1, its mode and bit rate); cbSize 22.
 std::vector<uint8_t> Layer2WaveFormat(int sample_rate, int channels, int bit_rate);
 
+// Coded silence for the stream a WAVE_FORMAT_MPEG format describes (as Layer2WaveFormat writes
+// it): the whole frames nearest to `bytes` of that stream, appended to out. False when the
+// format is no Layer II stream this encoder can write.
+bool Layer2Silence(const uint8_t* wave_format, size_t format_bytes, uint64_t bytes, std::vector<uint8_t>* out);
+
 }  // namespace mpeg

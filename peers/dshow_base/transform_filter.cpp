@@ -53,6 +53,10 @@ HRESULT TransformOutputPin::DecideBufferSize(IMemAllocator* allocator,
   return owner_->DecideBufferSize(allocator, request);
 }
 
+HRESULT TransformOutputPin::QueryExtra(REFIID iid, void** out) {
+  return SUCCEEDED(owner_->OutputPinExtra(iid, out)) ? S_OK : OutputPin::QueryExtra(iid, out);
+}
+
 HRESULT TransformOutputPin::CompleteConnect(IPin* peer) {
   HRESULT hr = OutputPin::CompleteConnect(peer);
   return SUCCEEDED(hr) ? owner_->OnConnected(PINDIR_OUTPUT) : hr;

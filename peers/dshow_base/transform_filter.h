@@ -34,6 +34,7 @@ class TransformOutputPin : public OutputPin {
  protected:
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT CompleteConnect(IPin* peer) override;
+  HRESULT QueryExtra(REFIID iid, void** out) override;
 
  private:
   TransformFilter* owner_;
@@ -64,6 +65,9 @@ class TransformFilter : public Filter {
   // Optional: connection completed on either side; end of stream before it passes on.
   virtual HRESULT OnConnected(PIN_DIRECTION) { return S_OK; }
   virtual HRESULT OnEndOfStream() { return S_OK; }
+  // Optional: interfaces the output pin offers besides IPin (for example IAMStreamConfig);
+  // set *out (AddRef'd) and return S_OK.
+  virtual HRESULT OutputPinExtra(REFIID, void**) { return E_NOINTERFACE; }
 
  protected:
   // Called on the streaming thread under the input pin's streaming lock.

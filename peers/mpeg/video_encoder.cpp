@@ -11,6 +11,7 @@
 #include "peers/dshow_base/media_type.h"
 #include "peers/dshow_base/module.h"
 #include "peers/mpeg/mpeg_types.h"
+#include "peers/mpeg/video_coding.h"
 #include "peers/codec/mpeg2_video.h"
 
 const CLSID CLSID_StandInMpeg2VideoEncoder = {
@@ -42,9 +43,6 @@ size_t SequenceHeaderSize(const std::vector<uint8_t>& coded) {
     if (coded[i] == 0 && coded[i + 1] == 0 && coded[i + 2] == 1 && coded[i + 3] == 0xB8) return i;
   return coded.size();
 }
-
-// A key picture at least this often, so that a damaged or cut file resumes quickly.
-constexpr double kKeyInterval = 2.0;
 
 }  // namespace
 
@@ -88,20 +86,12 @@ HRESULT VideoEncoderFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
 }
 
 VideoEncoderFilter::Coding VideoEncoderFilter::ChooseCoding(const InputFormat& f) {
+  const mpeg::VideoCoding v = mpeg::ChooseVideoCoding(f.width, f.height, f.frame_time,
+                                                      static_cast<uint32_t>(Committed(kRate)),
+                                                      Committed(kStreamType) == 1);
   Coding c;
-  c.config.width = f.width;
-  c.config.height = f.height;
-  c.config.mpeg1 = Committed(kStreamType) == 1;
-  if (c.config.mpeg1) {
-    const mpeg::Mpeg1Rate rate = mpeg::ChooseMpeg1Rate(f.frame_time);
-    c.config.rate = rate.code;
-    c.repeat = rate.repeat;
-  } else {
-    c.config.rate = mpeg::ChooseFrameRate(f.frame_time);
-  }
-  c.config.bit_rate = static_cast<uint32_t>(Committed(kRate));
-  const double fps = static_cast<double>(c.config.rate.num) / c.config.rate.den;
-  c.config.gop = std::max(1, static_cast<int>(std::floor(fps * kKeyInterval)));
+  c.config = v.config;
+  c.repeat = v.repeat;
   return c;
 }
 

@@ -57,6 +57,89 @@ HRESULT Mpeg4CodecFilter::QueryExtra(REFIID iid, void** out) {
   return TransformFilter::QueryExtra(iid, out);
 }
 
+HRESULT Mpeg4CodecFilter::OutputPinExtra(REFIID iid, void** out) {
+  if (iid != IID_IAMStreamConfig) return E_NOINTERFACE;
+  *out = static_cast<IAMStreamConfig*>(&stream_config_);
+  AddRef();
+  return S_OK;
+}
+
+// A type for the output as GetFormat gave it: the data rate taken from dwBitRate (0 keeps the
+// current one), the frame time only checked (the codec codes what its input delivers).
+HRESULT Mpeg4CodecFilter::SetOutputFormat(const AM_MEDIA_TYPE& mt) {
+  const VIDEOINFOHEADER* vih = Mpeg4Info(mt);
+  if (!vih) return VFW_E_INVALIDMEDIATYPE;
+  dsb::AutoLock lock(Lock());
+  if (State() != State_Stopped) return VFW_E_NOT_STOPPED;
+  if (Output().IsConnected()) return VFW_E_ALREADY_CONNECTED;
+  if (!Input().IsConnected()) return VFW_E_NOT_CONNECTED;
+  if (CheckTransform(Input().CurrentType(), mt) != S_OK) return VFW_E_INVALIDMEDIATYPE;
+  const REFERENCE_TIME frame_time = Source(Input().CurrentType()).frame_time;
+  if (vih->AvgTimePerFrame > 0 && std::llabs(vih->AvgTimePerFrame - frame_time) > frame_time / 100)
+    return VFW_E_INVALIDMEDIATYPE;
+  if (vih->dwBitRate == 0) return S_OK;
+  const uint32_t kbit = (vih->dwBitRate + 500) / 1000;
+  if (kbit < 16 || kbit > 20000) return E_INVALIDARG;
+  state_.data_rate = kbit;
+  dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: output format set: %u kbit/s", kbit);
+  return S_OK;
+}
+
+STDMETHODIMP Mpeg4CodecFilter::StreamConfig::QueryInterface(REFIID iid, void** out) {
+  return owner_->Output().QueryInterface(iid, out);
+}
+STDMETHODIMP_(ULONG) Mpeg4CodecFilter::StreamConfig::AddRef() { return owner_->AddRef(); }
+STDMETHODIMP_(ULONG) Mpeg4CodecFilter::StreamConfig::Release() { return owner_->Release(); }
+
+STDMETHODIMP Mpeg4CodecFilter::StreamConfig::SetFormat(AM_MEDIA_TYPE* mt) {
+  return mt ? owner_->SetOutputFormat(*mt) : E_POINTER;
+}
+
+STDMETHODIMP Mpeg4CodecFilter::StreamConfig::GetFormat(AM_MEDIA_TYPE** mt) {
+  if (!mt) return E_POINTER;
+  *mt = nullptr;
+  if (!owner_->Input().IsConnected()) return VFW_E_NOT_CONNECTED;
+  if (owner_->Output().IsConnected()) {
+    *mt = dsb::CreateMediaType(owner_->Output().CurrentType());
+    return *mt ? S_OK : E_OUTOFMEMORY;
+  }
+  AM_MEDIA_TYPE type = {};
+  HRESULT hr = owner_->GetOutputType(0, &type);
+  if (hr == S_OK) {
+    *mt = dsb::CreateMediaType(type);
+    if (!*mt) hr = E_OUTOFMEMORY;
+  }
+  dsb::FreeMediaTypeContents(type);
+  return hr == S_OK ? S_OK : FAILED(hr) ? hr : E_UNEXPECTED;
+}
+
+STDMETHODIMP Mpeg4CodecFilter::StreamConfig::GetNumberOfCapabilities(int* count, int* size) {
+  if (!count || !size) return E_POINTER;
+  *count = 1;
+  *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+  return S_OK;
+}
+
+// The one format: the input's size and frame time.
+STDMETHODIMP Mpeg4CodecFilter::StreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) {
+  if (!mt || !caps) return E_POINTER;
+  if (index != 0) return S_FALSE;
+  HRESULT hr = GetFormat(mt);
+  if (FAILED(hr)) return hr;
+  const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>((*mt)->pbFormat);
+  VIDEO_STREAM_CONFIG_CAPS c = {};
+  c.guid = FORMAT_VideoInfo;
+  c.InputSize.cx = c.MinCroppingSize.cx = c.MaxCroppingSize.cx = c.MinOutputSize.cx = c.MaxOutputSize.cx =
+      vih->bmiHeader.biWidth;
+  c.InputSize.cy = c.MinCroppingSize.cy = c.MaxCroppingSize.cy = c.MinOutputSize.cy = c.MaxOutputSize.cy =
+      std::abs(vih->bmiHeader.biHeight);
+  c.MinFrameInterval = c.MaxFrameInterval = vih->AvgTimePerFrame;
+  c.MinBitsPerSecond = 16000;
+  c.MaxBitsPerSecond = 20000000;
+  std::memcpy(caps, &c, sizeof c);
+  return S_OK;
+}
+
 HRESULT Mpeg4CodecFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
   const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
   if (!vih) return VFW_E_TYPE_NOT_ACCEPTED;

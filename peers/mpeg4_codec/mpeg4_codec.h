@@ -3,7 +3,8 @@
 // decoders read) on "Output", key frames marked as sync points, at least one every 2 s, at the
 // data rate of its state and the input's frame rate. Frame times the source left out get a
 // picture that repeats the one before, so that the multiplexer never repeats a predicted
-// picture. Its IAMVfwCompressDialogs has a configuration "dialog" that returns at once (nothing
+// picture. The output pin's IAMStreamConfig takes the data rate (dwBitRate) and checks the
+// frame time of the type it is given before the output connects. Its IAMVfwCompressDialogs has a configuration "dialog" that returns at once (nothing
 // to configure, and an unattended recording never blocks) and a small state block that
 // GetState/SetState round-trip.
 #pragma once
@@ -29,6 +30,7 @@ class Mpeg4CodecFilter : public dsb::TransformFilter, public IAMVfwCompressDialo
   HRESULT GetOutputType(int index, AM_MEDIA_TYPE* out) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT Transform(IMediaSample* in, IMediaSample* out) override;
+  HRESULT OutputPinExtra(REFIID iid, void** out) override;
 
   // IAMVfwCompressDialogs
   STDMETHODIMP ShowDialog(int dialog, HWND owner) override;
@@ -54,9 +56,27 @@ class Mpeg4CodecFilter : public dsb::TransformFilter, public IAMVfwCompressDialo
   HRESULT ProcessSample(IMediaSample* in) override;
 
  private:
+  // IAMStreamConfig of the output pin: its identity is the pin's, its count the filter's.
+  class StreamConfig : public IAMStreamConfig {
+   public:
+    explicit StreamConfig(Mpeg4CodecFilter* owner) : owner_(owner) {}
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+    STDMETHODIMP_(ULONG) AddRef() override;
+    STDMETHODIMP_(ULONG) Release() override;
+    STDMETHODIMP SetFormat(AM_MEDIA_TYPE* mt) override;
+    STDMETHODIMP GetFormat(AM_MEDIA_TYPE** mt) override;
+    STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
+    STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
+
+   private:
+    Mpeg4CodecFilter* owner_;
+  };
+  HRESULT SetOutputFormat(const AM_MEDIA_TYPE& mt);
+
   mpeg4::RgbSource Source(const AM_MEDIA_TYPE& in) const;
   HRESULT DeliverRepeat(REFERENCE_TIME start, REFERENCE_TIME stop);
 
+  StreamConfig stream_config_{this};
   CodecState state_;  // guarded by the filter lock
   // Streaming state (the streaming thread; set up by OnStreamStart).
   mpeg4::RgbEncoder encoder_;

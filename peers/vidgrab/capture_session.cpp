@@ -1,5 +1,7 @@
 #include "peers/vidgrab/capture_session.h"
 
+#include <algorithm>
+
 #include "peers/vidgrab/program_args.h"
 
 namespace vidgrab {
@@ -78,7 +80,11 @@ bool CaptureSession::Start(const Options& options, std::string* error) {
   spec.width = spec.video ? options.Width() : 0;
   spec.height = spec.video ? options.Height() : 0;
   spec.frameRate = options.frameRate;
-  spec.videoBitrate = options.videoKbps > 0 ? static_cast<uint32_t>(options.videoKbps) * 1000u : 0;
+  // Rates in bit/s; any number the command line carries stays within 32 bits.
+  auto bitRate = [](int32_t kbps) { return kbps > 0 ? static_cast<uint32_t>(std::min(kbps, 4000000)) * 1000u : 0u; };
+  spec.videoBitrate = bitRate(options.videoKbps);
+  spec.audioBitrate = bitRate(options.audioKbps);
+  spec.mpeg1 = options.format == 2;
   sink_ = std::make_unique<peers::FileSink>();
   if (!sink_->Create(peers::Wide(options.file), FILE_SHARE_READ)) {
     *error = "cannot create " + options.file + " (error " + std::to_string(GetLastError()) + ")";

@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "peers/asf_writer/asf_mux.h"
-#include "peers/asf_writer/video_frame.h"
 #include "peers/avi_mux/avi_writer.h"
-#include "peers/codec/mpeg2_video.h"
-#include "peers/mpeg/program_stream.h"
+#include "peers/codec/layer2_stream.h"
+#include "peers/codec/mpeg4_rgb_encoder.h"
 #include "peers/codec/yuv_picture.h"
+#include "peers/mpeg/program_stream.h"
+#include "peers/mpeg/video_coding.h"
 #include "peers/vidgrab/audio_convert.h"
 
 namespace vidgrab {
@@ -18,7 +19,75 @@ namespace {
 
 constexpr int64_t kSecond = 10000000;
 constexpr uint32_t kBlockAlign = kAudioChannels * 2;
-constexpr uint32_t kAvgBytes = kAudioRate * kBlockAlign;
+constexpr uint32_t kDefaultVideoBitrate = 1000000;
+constexpr int kDefaultAudioBitrate = 128000;
+// Slots skipped beyond this (a capture that stalled) are not filled with repeated pictures.
+constexpr int64_t kMaxRepeatSlots = 300;
+
+// The picture of each slot as MPEG-4 Part 2: skipped slots get pictures that repeat the one
+// before (a repeated index entry would show a predicted picture twice).
+class Mpeg4Slots {
+ public:
+  bool Open(const FileSpec& spec) {
+    mpeg4::RgbSource source;
+    source.width = spec.width;
+    source.height = spec.height;
+    source.bits_per_pixel = 24;
+    source.bottom_up = true;
+    source.frame_time = kSecond / spec.frameRate;
+    source.bit_rate = spec.videoBitrate ? spec.videoBitrate : kDefaultVideoBitrate;
+    bitRate_ = source.bit_rate;
+    bytes_ = DibRowBytes(spec.width) * static_cast<size_t>(spec.height);
+    return encoder_.Open(source);
+  }
+  const std::vector<uint8_t>& Headers() const { return encoder_.Headers(); }
+  uint32_t BitRate() const { return bitRate_; }
+  // Calls put(slot, bytes, size, key) for the repeats before slot and for the frame.
+  template <class Put>
+  bool Add(int64_t lastSlot, int64_t slot, const uint8_t* frame, Put put) {
+    if (lastSlot >= 0 && slot - lastSlot - 1 <= kMaxRepeatSlots)
+      for (int64_t s = lastSlot + 1; s < slot; ++s)
+        if (encoder_.Repeat(&coded_) && !put(s, coded_.data(), coded_.size(), false)) return false;
+    bool key = false;
+    if (!encoder_.Encode(frame, bytes_, &coded_, &key)) return false;
+    return put(slot, coded_.data(), coded_.size(), key);
+  }
+
+ private:
+  mpeg4::RgbEncoder encoder_;
+  std::vector<uint8_t> coded_;
+  size_t bytes_ = 0;
+  uint32_t bitRate_ = 0;
+};
+
+// vidgrab's audio as Layer II frames with their times.
+class Layer2Audio {
+ public:
+  bool Open(const FileSpec& spec) {
+    return stream_.Open(kAudioRate, kAudioChannels, 16,
+                        spec.audioBitrate ? static_cast<int>(spec.audioBitrate) : kDefaultAudioBitrate);
+  }
+  const mpeg::Layer2Stream& Stream() const { return stream_; }
+  std::vector<uint8_t> WaveFormat() const {
+    return mpeg::Layer2WaveFormat(stream_.SampleRate(), stream_.Channels(), stream_.BitRate());
+  }
+  // The frames the samples complete (the first sample frame is sample frame `position`).
+  const std::vector<mpeg::Layer2Frame>& Add(const int16_t* samples, size_t frames, uint64_t position) {
+    frames_.clear();
+    stream_.Add(reinterpret_cast<const uint8_t*>(samples), frames * kBlockAlign,
+                static_cast<int64_t>(position) * kSecond / kAudioRate, &frames_);
+    return frames_;
+  }
+  const std::vector<mpeg::Layer2Frame>& Flush() {
+    frames_.clear();
+    stream_.Flush(&frames_);
+    return frames_;
+  }
+
+ private:
+  mpeg::Layer2Stream stream_;
+  std::vector<mpeg::Layer2Frame> frames_;
+};
 
 // ---------------------------------------------------------------------------------------- AVI
 
@@ -27,18 +96,19 @@ class AviFile : public RecordingFile {
   bool Begin() override {
     std::vector<avi::StreamFormat> streams;
     if (spec_.video) {
+      if (!video_.Open(spec_)) return false;
       avi::StreamFormat v;
       v.video = true;
-      v.format = BitmapInfoHeaderBytes(spec_.width, spec_.height, 24, 0,
-                                     static_cast<uint32_t>(DibRowBytes(spec_.width) * spec_.height));
+      v.format = CodedBitmapInfoBytes(spec_.width, spec_.height, mpeg4::kFourCcXvid, video_.Headers());
       v.frame_time = kSecond / spec_.frameRate;
       streams.push_back(v);
     }
+    if (!audio_.Open(spec_)) return false;
     avi::StreamFormat a;
     a.video = false;
-    a.format = PcmWaveFormatBytes(kAudioChannels, kAudioRate, kBlockAlign, 16);
-    a.block_align = kBlockAlign;
-    a.avg_bytes = kAvgBytes;
+    a.format = audio_.WaveFormat();
+    a.block_align = 1;
+    a.avg_bytes = static_cast<uint32_t>(audio_.Stream().BitRate() / 8);
     streams.push_back(a);
     audioStream_ = static_cast<int>(streams.size()) - 1;
     writer_ = std::make_unique<avi::Writer>(&adapter_, streams);
@@ -46,30 +116,32 @@ class AviFile : public RecordingFile {
   }
   bool AddFrame(int64_t slot, const uint8_t* frame) override {
     if (!spec_.video || slot <= lastSlot_) return false;
-    const uint32_t bytes = static_cast<uint32_t>(DibRowBytes(spec_.width) * spec_.height);
-    if (!writer_->AddVideo(0, slot, frame, bytes, true)) return false;
+    if (!video_.Add(lastSlot_, slot, frame, [this](int64_t s, const uint8_t* data, size_t size, bool key) {
+          return writer_->AddVideo(0, s, data, static_cast<uint32_t>(size), key);
+        }))
+      return false;
     lastSlot_ = slot;
     figures_.frames = writer_->Frames(0);
     return true;
   }
   bool AddAudio(const int16_t* samples, size_t frames) override {
     if (!frames) return true;
-    if (!writer_->AddAudio(audioStream_, reinterpret_cast<const uint8_t*>(samples),
-                           static_cast<uint32_t>(frames * kBlockAlign)))
-      return false;
+    if (!WriteFrames(audio_.Add(samples, frames, figures_.audioFrames))) return false;
     figures_.audioFrames += frames;
     return true;
   }
   bool Finish() override {
-    const uint64_t want = AudioFramesForVideo();
-    if (want > figures_.audioFrames) {
-      if (!writer_->AddSilence(audioStream_, (want - figures_.audioFrames) * kBlockAlign)) return false;
-      figures_.audioFrames = want;
-    }
-    return writer_->Finish();
+    return AddSilenceToVideoEnd() && WriteFrames(audio_.Flush()) && writer_->Finish();
   }
 
  private:
+  // The frames of one call in one chunk.
+  bool WriteFrames(const std::vector<mpeg::Layer2Frame>& frames) {
+    chunk_.clear();
+    for (const auto& f : frames) chunk_.insert(chunk_.end(), f.bytes.begin(), f.bytes.end());
+    return chunk_.empty() || writer_->AddAudio(audioStream_, chunk_.data(), static_cast<uint32_t>(chunk_.size()));
+  }
+
   // The AVI writer's sink: our sink, with the bytes counted.
   class Adapter : public avi::ByteSink {
    public:
@@ -83,6 +155,9 @@ class AviFile : public RecordingFile {
 
   Adapter adapter_{this};
   std::unique_ptr<avi::Writer> writer_;
+  Mpeg4Slots video_;
+  Layer2Audio audio_;
+  std::vector<uint8_t> chunk_;
   int audioStream_ = 0;
 };
 
@@ -92,23 +167,22 @@ class AsfFileWriter : public RecordingFile {
  public:
   bool Begin() override {
     std::vector<AsfStreamSpec> streams;
-    const int64_t frameTime = kSecond / spec_.frameRate;
     if (spec_.video) {
+      if (!video_.Open(spec_)) return false;
       AsfStreamSpec v;
       v.number = 1;
       v.video = true;
-      const uint32_t image = static_cast<uint32_t>(I420Size(spec_.width, spec_.height));
-      v.format = BitmapInfoHeaderBytes(spec_.width, spec_.height, 12, kFourCcI420, image);
-      v.avgTimePerFrame = frameTime;
-      v.bitrate = static_cast<uint32_t>(std::min<int64_t>(int64_t(image) * 8 * spec_.frameRate, 0xFFFFFFFF));
+      v.format = CodedBitmapInfoBytes(spec_.width, spec_.height, mpeg4::kFourCcM4S2, video_.Headers());
+      v.avgTimePerFrame = kSecond / spec_.frameRate;
+      v.bitrate = video_.BitRate();
       streams.push_back(v);
-      frame_.resize(image);
     }
+    if (!audio_.Open(spec_)) return false;
     AsfStreamSpec a;
     a.number = static_cast<uint8_t>(streams.size() + 1);
     a.video = false;
-    a.format = PcmWaveFormatBytes(kAudioChannels, kAudioRate, kBlockAlign, 16);
-    a.bitrate = kAvgBytes * 8;
+    a.format = audio_.WaveFormat();
+    a.bitrate = static_cast<uint32_t>(audio_.Stream().BitRate());
     streams.push_back(a);
     audioStream_ = streams.size() - 1;
     uint8_t id[16];
@@ -117,42 +191,41 @@ class AsfFileWriter : public RecordingFile {
   }
   bool AddFrame(int64_t slot, const uint8_t* frame) override {
     if (!spec_.video || slot <= lastSlot_) return false;
-    if (!RgbToI420(frame, spec_.width, spec_.height, 24, frame_.data())) return false;
-    const int64_t start = SlotTime(slot, spec_.frameRate);
-    const int64_t stop = SlotTime(slot + 1, spec_.frameRate);
-    if (!mux_.Add(0, frame_.data(), static_cast<uint32_t>(frame_.size()), start, stop - start, true))
+    if (!video_.Add(lastSlot_, slot, frame, [this](int64_t s, const uint8_t* data, size_t size, bool key) {
+          const int64_t start = SlotTime(s, spec_.frameRate);
+          if (!mux_.Add(0, data, static_cast<uint32_t>(size), start, SlotTime(s + 1, spec_.frameRate) - start, key))
+            return false;
+          ++figures_.frames;
+          return true;
+        }))
       return false;
     lastSlot_ = slot;
-    ++figures_.frames;
     return true;
   }
   bool AddAudio(const int16_t* samples, size_t frames) override {
-    // Objects of at most half a second keep the packets' send times close to real time.
-    const size_t most = kAudioRate / 2;
-    while (frames) {
-      const size_t n = std::min(frames, most);
-      const int64_t start = static_cast<int64_t>(figures_.audioFrames) * kSecond / kAudioRate;
-      const int64_t stop = static_cast<int64_t>(figures_.audioFrames + n) * kSecond / kAudioRate;
-      if (!mux_.Add(audioStream_, reinterpret_cast<const uint8_t*>(samples),
-                    static_cast<uint32_t>(n * kBlockAlign), start, stop - start, true))
-        return false;
-      figures_.audioFrames += n;
-      samples += n * kAudioChannels;
-      frames -= n;
-    }
+    if (!frames) return true;
+    if (!WriteFrames(audio_.Add(samples, frames, figures_.audioFrames))) return false;
+    figures_.audioFrames += frames;
     return true;
   }
   bool Finish() override {
-    if (!AddSilenceToVideoEnd()) return false;
-    if (!mux_.End()) return false;
+    if (!AddSilenceToVideoEnd() || !WriteFrames(audio_.Flush()) || !mux_.End()) return false;
     const std::vector<uint8_t> header = mux_.Header();
     return sink_->Seek(0) && sink_->Write(header.data(), header.size());
   }
 
  private:
+  bool WriteFrames(const std::vector<mpeg::Layer2Frame>& frames) {
+    for (const auto& f : frames)
+      if (!mux_.Add(audioStream_, f.bytes.data(), static_cast<uint32_t>(f.bytes.size()), f.time, f.duration, true))
+        return false;
+    return true;
+  }
+
   AsfMux mux_;
+  Mpeg4Slots video_;
+  Layer2Audio audio_;
   size_t audioStream_ = 0;
-  std::vector<uint8_t> frame_;
 };
 
 // ------------------------------------------------------------------------------ MPEG program
@@ -160,61 +233,78 @@ class AsfFileWriter : public RecordingFile {
 class MpegFile : public RecordingFile {
  public:
   bool Begin() override {
+    if (!audio_.Open(spec_)) return false;
     mpeg::AudioFormat audio;
-    audio.sample_rate = kAudioRate;
-    audio.channels = kAudioChannels;
-    muxer_.Reset(spec_.video, &audio);
+    audio.sample_rate = audio_.Stream().SampleRate();
+    audio.channels = audio_.Stream().Channels();
+    audio.mpeg = true;
+    muxer_.Reset(spec_.video, &audio, spec_.mpeg1);
     if (spec_.video) {
-      if (!picture_.Allocate(spec_.width, spec_.height)) return false;
-      sequence_.width = spec_.width;
-      sequence_.height = spec_.height;
-      sequence_.rate = mpeg::ChooseFrameRate(kSecond / spec_.frameRate);
-      sequence_.bit_rate = spec_.videoBitrate;
-      rate_.Reset(spec_.videoBitrate, sequence_.rate);
+      coding_ = mpeg::ChooseVideoCoding(spec_.width, spec_.height, kSecond / spec_.frameRate,
+                                        spec_.videoBitrate ? spec_.videoBitrate : kDefaultVideoBitrate, spec_.mpeg1);
+      if (!picture_.Allocate(spec_.width, spec_.height) || !encoder_.Configure(coding_.config)) return false;
     }
     return true;
   }
   bool AddFrame(int64_t slot, const uint8_t* frame) override {
     if (!spec_.video || slot <= lastSlot_) return false;
+    // Each slot makes `repeat` coded pictures; skipped slots repeat the picture before.
+    const int repeat = coding_.repeat;
+    if (lastSlot_ >= 0 && slot - lastSlot_ - 1 <= kMaxRepeatSlots)
+      for (int64_t s = lastSlot_ + 1; s < slot; ++s)
+        for (int r = 0; r < repeat; ++r)
+          if (!Code(nullptr, s * repeat + r)) return false;
     mpeg::RgbToYuv420(frame, static_cast<int>(DibRowBytes(spec_.width)), 3, true, &picture_);
-    coded_.clear();
-    mpeg::WriteSequenceAndGop(sequence_, slot, &coded_);
-    const size_t before = coded_.size();
-    const int q = rate_.Quantiser();
-    mpeg::WriteIntraPicture(picture_, q, &coded_);
-    rate_.Update(coded_.size() - before);
-    packs_.clear();
-    muxer_.AddVideo(coded_.data(), coded_.size(), SlotTime(slot, spec_.frameRate), &packs_);
-    if (!Put(packs_.data(), packs_.size())) return false;
+    if (!Code(&picture_, slot * repeat)) return false;
+    for (int r = 1; r < repeat; ++r)
+      if (!Code(nullptr, slot * repeat + r)) return false;
     lastSlot_ = slot;
-    ++figures_.frames;
     return true;
   }
   bool AddAudio(const int16_t* samples, size_t frames) override {
     if (!frames) return true;
-    const size_t bytes = frames * kBlockAlign;
-    swapped_.resize(bytes);
-    mpeg::SwapBytes16(reinterpret_cast<const uint8_t*>(samples), swapped_.data(), bytes);
-    const int64_t start = static_cast<int64_t>(figures_.audioFrames) * kSecond / kAudioRate;
-    packs_.clear();
-    muxer_.AddAudio(swapped_.data(), bytes, start, &packs_);
-    if (!Put(packs_.data(), packs_.size())) return false;
+    if (!WriteFrames(audio_.Add(samples, frames, figures_.audioFrames))) return false;
     figures_.audioFrames += frames;
     return true;
   }
   bool Finish() override {
-    if (!AddSilenceToVideoEnd()) return false;
+    if (!AddSilenceToVideoEnd() || !WriteFrames(audio_.Flush())) return false;
     packs_.clear();
     mpeg::WriteProgramEnd(&packs_);
     return Put(packs_.data(), packs_.size());
   }
 
  private:
+  // Codes the picture (a repeat of the one before when null) as coded picture `index`.
+  bool Code(const mpeg::YuvPicture* picture, int64_t index) {
+    coded_.clear();
+    if (picture)
+      encoder_.Encode(*picture, false, &coded_);
+    else
+      encoder_.Repeat(&coded_);
+    if (coded_.empty()) return true;
+    packs_.clear();
+    muxer_.AddVideo(coded_.data(), coded_.size(),
+                    static_cast<int64_t>(static_cast<double>(index) * coding_.PictureTime() + 0.5), &packs_);
+    if (!Put(packs_.data(), packs_.size())) return false;
+    ++figures_.frames;
+    return true;
+  }
+  bool WriteFrames(const std::vector<mpeg::Layer2Frame>& frames) {
+    for (const auto& f : frames) {
+      packs_.clear();
+      muxer_.AddAudio(f.bytes.data(), f.bytes.size(), f.time, &packs_);
+      if (!Put(packs_.data(), packs_.size())) return false;
+    }
+    return true;
+  }
+
   mpeg::ProgramStreamMuxer muxer_;
+  mpeg::VideoCoding coding_;
+  mpeg::VideoEncoder encoder_;
   mpeg::YuvPicture picture_;
-  mpeg::SequenceInfo sequence_;
-  mpeg::RateControl rate_;
-  std::vector<uint8_t> coded_, packs_, swapped_;
+  Layer2Audio audio_;
+  std::vector<uint8_t> coded_, packs_;
 };
 
 }  // namespace

@@ -1,10 +1,14 @@
-// The file vidgrab records into, in the container its format asks for (pure core):
-//   MPEG program stream: intra-coded MPEG-2 video and LPCM audio (the MPEG stand-ins' coder);
-//   ASF (Windows Media): I420 video and PCM audio, the layout of the ASF writer stand-in, so
-//     that clipweld can join vidgrab's files too;
-//   AVI: uncompressed RGB24 video and PCM audio.
-// Video comes as bottom-up 24-bit DIB frames on a grid of frame slots; audio as 16-bit stereo
-// at kAudioRate, continuous from the recording's start (audio_convert.h places it).
+// The file vidgrab records into, in the container its format asks for, coded as the recorder's
+// own stand-ins code (pure core):
+//   MPEG: MPEG-2 video in a program stream, or MPEG-1 video in an MPEG-1 system stream, with
+//     MPEG-1 Layer II audio (the MPEG stand-ins' coders and multiplexer);
+//   ASF (Windows Media): MPEG-4 Part 2 video and Layer II audio in the ASF writer stand-in's
+//     layout, so that clipweld can join vidgrab's files too;
+//   AVI: MPEG-4 Part 2 video and Layer II audio, as the MPEG-4 codec and AVI Mux stand-ins
+//     write them.
+// Video comes as bottom-up 24-bit DIB frames on a grid of frame slots (slots skipped show the
+// picture before again); audio as 16-bit stereo at kAudioRate, continuous from the recording's
+// start (audio_convert.h places it). Video and audio are coded at the bit rates of the spec.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,11 +27,13 @@ struct FileSpec {
   bool video = true;
   int32_t width = 0, height = 0;  // of the video
   int32_t frameRate = 15;
-  uint32_t videoBitrate = 0;  // bit/s, steers the MPEG coder; 0: no target
+  uint32_t videoBitrate = 0;  // bit/s; 0: the coder's own choice (1 Mbit/s)
+  uint32_t audioBitrate = 0;  // bit/s, rounded to a Layer II rate; 0: 128 kbit/s
+  bool mpeg1 = false;         // MPEG container: MPEG-1 video in an MPEG-1 system stream
 };
 
 struct FileFigures {
-  uint64_t frames = 0;       // video frames written (repeats included where the file holds them)
+  uint64_t frames = 0;       // coded pictures written (repeats of skipped slots included)
   uint64_t audioFrames = 0;  // audio sample frames written, silence included
   uint64_t bytes = 0;        // bytes handed to the sink
 };

@@ -4,7 +4,9 @@
 
 #include "recorder/engine/com_ptr.h"
 #include "recorder/engine/framework_message.h"
+#include "platform/module_config.h"
 #include "recorder/engine/graph_builder_steps.h"
+#include "recorder/engine/graph_builders_mpeg.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/message_box.h"
@@ -150,7 +152,35 @@ bool ConfigureMultiplexer(IBaseFilter* mux) {
   REFERENCE_TIME preroll = 0;
   if (!interleaving || FAILED(interleaving->put_Interleaving(&time, &preroll)))
     ShowFrameworkMessage("Could not put interleave time");
+  // The audio goes in uncompressed; a multiplexer that can compress it does so at the user's
+  // audio bit rate. One that knows no such parameter refuses it and keeps the PCM, unreported.
+  const bool set = SetModuleInteger(mux, kAudioParamBitrate, LONGLONG(g_settings.audioBitrate) * 1000);
+  Trace("\r\nMux audio bit rate %d kbit/s %s", g_settings.audioBitrate, set ? "set" : "not taken");
   return true;
+}
+
+// The user's video bit rate and frame rate on the codec's output format, before the output is
+// connected (a compressor takes its data rate from there). A codec without IAMStreamConfig on
+// its output, or one that refuses the format, keeps its own rate; that is not reported.
+void SetCodecOutputRate(IBaseFilter* codec) {
+  ComPtr<IPin> out(FirstPin(codec, PINDIR_OUTPUT));
+  ComPtr<IAMStreamConfig> config;
+  if (!out || FAILED(out->QueryInterface(IID_IAMStreamConfig, config.outVoid())) || !config) return;
+  AM_MEDIA_TYPE* type = nullptr;
+  HRESULT hr = config->GetFormat(&type);
+  if (SUCCEEDED(hr) && type && type->formattype == FORMAT_VideoInfo && type->pbFormat &&
+      type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+    info->dwBitRate = CodecBitRate(g_settings.videoBitrate);
+    if (g_settings.frameRate > 0) info->AvgTimePerFrame = 10000000 / g_settings.frameRate;
+    hr = config->SetFormat(type);
+  }
+  Trace("\r\nCodec output rate %lu bit/s  hr=0x%x", CodecBitRate(g_settings.videoBitrate), unsigned(hr));
+  if (type) {
+    if (type->pbFormat) CoTaskMemFree(type->pbFormat);
+    if (type->pUnk) type->pUnk->Release();
+    CoTaskMemFree(type);
+  }
 }
 
 // The codec's own configuration dialog (modal), then its state read and given back.
@@ -191,6 +221,7 @@ int BuildMpeg4AviGraph() {
   IBaseFilter* codec = RoleFilter(kRoleVideoEncoder);
   RenderTraced("screen to codec", RoleFilter(kRoleScreenSource), RoleFilter(kRoleColorConverter),
                codec);
+  SetCodecOutputRate(codec);
   RenderTraced("codec to mux", codec, nullptr, mux);
 
   if (!AddFilterInRole(kRoleAudioCapture, CLSID_AudioInputDeviceCategory, g_settings.audioSource,

@@ -14,6 +14,13 @@ inline int64_t AviInterleaveTime(int32_t frameRate) {
   return int64_t(frameRate / 10) * 10000000 + 10000000 / frameRate;
 }
 
+// The codec's data rate in bit/s for a video bit rate in kbit/s (the settings file may hold any
+// number: negative gives 0, which leaves the codec's own rate, and the product stays in 32 bits).
+inline unsigned long CodecBitRate(int32_t kbit) {
+  if (kbit <= 0) return 0;
+  return kbit > 4000000 ? 4000000000ul : static_cast<unsigned long>(kbit) * 1000ul;
+}
+
 // Sizes the audio capture's buffers are suggested with (-1 leaves the value to the filter).
 constexpr long kAviAudioBufferCount = -1;
 constexpr long kAviAudioBufferSize = 37500;

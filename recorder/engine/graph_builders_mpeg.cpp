@@ -100,8 +100,7 @@ bool SetVideoEncoderBitrates(IBaseFilter* encoder, LONGLONG bitsPerSecond) {
   return true;
 }
 
-// Sets a 32-bit integer parameter and commits it; false when the filter refuses it.
-static bool SetModuleInteger(IBaseFilter* filter, const GUID& parameter, LONGLONG value) {
+bool SetModuleInteger(IBaseFilter* filter, const GUID& parameter, LONGLONG value) {
   ComPtr<IModuleConfig> config;
   if (!filter || FAILED(filter->QueryInterface(IID_IModuleConfig, config.outVoid())) || !config)
     return false;

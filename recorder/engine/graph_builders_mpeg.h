@@ -13,6 +13,9 @@ int ConnectMpegGraph();
 // then commits. True when reading, setting and committing all succeeded. A type that holds no
 // number is not written (false).
 bool SetModuleParameterKeepingType(IBaseFilter* filter, const GUID& parameter, long value);
+// Sets a 32-bit integer parameter (clamped to 0..LONG_MAX) and commits it; false when the
+// filter has no IModuleConfig or refuses it.
+bool SetModuleInteger(IBaseFilter* filter, const GUID& parameter, LONGLONG value);
 // The MPEG-2 encoder's three bit-rate parameters for R bit/s. False when it has no
 // IModuleConfig.
 bool SetVideoEncoderBitrates(IBaseFilter* encoder, LONGLONG bitsPerSecond);

@@ -7,6 +7,7 @@
 
 #include "peers/avi_mux/avi_writer.h"
 #include "peers/clipweld/avi_join.h"
+#include "peers/codec/layer2_stream.h"
 #include "peers/clipweld/avi_reader.h"
 #include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
@@ -140,6 +141,60 @@ TEST(ClipweldAvi, AudioThatStoppedLongBeforeTheVideoIsBridgedByTenSecondsAtMost)
   Read joined = ReadBack(out);
   EXPECT_EQ(joined.slotNumbers.size(), 202u);
   EXPECT_EQ(joined.audio.size(), kAudioPerFrame + 10u * 16000 + kAudioPerFrame);
+}
+
+// Whole Layer II frames in a row from the start (sync word, MPEG-1 Layer II, length from the
+// header); -1 when anything else is found.
+int Layer2Frames(const std::vector<uint8_t>& audio) {
+  static const int kKbps[] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+  static const int kRates[] = {44100, 48000, 32000, 0};
+  int frames = 0;
+  for (size_t at = 0; at < audio.size(); ++frames) {
+    if (at + 4 > audio.size() || audio[at] != 0xFF || (audio[at + 1] & 0xFE) != 0xFC) return -1;
+    const int kbps = kKbps[audio[at + 2] >> 4], rate = kRates[(audio[at + 2] >> 2) & 3];
+    if (!kbps || !rate) return -1;
+    at += size_t(144000 * kbps / rate + ((audio[at + 2] >> 1) & 1));
+  }
+  return frames;
+}
+
+// Segments of the "Windows Media MPEG4" format carry Layer II: the gap between the first
+// segment's audio and the end of its video is filled with silent frames, so the second
+// segment's sound starts with its picture.
+TEST(ClipweldAvi, Layer2AudioIsPaddedWithSilentFramesToTheVideosEnd) {
+  auto segment = [](int videoFrames, int audioMs) {
+    mpeg::Layer2Stream coder;
+    EXPECT_TRUE(coder.Open(44100, 2, 16, 128000));
+    avi::StreamFormat audio;
+    audio.video = false;
+    audio.format = mpeg::Layer2WaveFormat(44100, 2, 128000);
+    audio.block_align = 1;
+    audio.avg_bytes = 16000;
+    MemoryBytes out;
+    avi::Writer w(&out, {Video(), audio});
+    EXPECT_TRUE(w.Begin());
+    for (int i = 0; i < videoFrames; ++i) {
+      std::vector<uint8_t> data(8, uint8_t(i));
+      EXPECT_TRUE(w.AddVideo(0, i, data.data(), 8, i == 0));
+    }
+    std::vector<int16_t> pcm(size_t(44100 * audioMs / 1000) * 2, 3000);
+    std::vector<mpeg::Layer2Frame> frames;
+    coder.Add(reinterpret_cast<const uint8_t*>(pcm.data()), pcm.size() * 2, 0, &frames);
+    coder.Flush(&frames);
+    for (const auto& f : frames) EXPECT_TRUE(w.AddAudio(1, f.bytes.data(), uint32_t(f.bytes.size())));
+    EXPECT_TRUE(w.Finish());
+    return std::make_pair(out.bytes, int(frames.size()));
+  };
+  const auto first = segment(10, 500), second = segment(5, 500);  // 1 s and 0.5 s of video
+  MemoryBytes one(first.first), two(second.first), out;
+  ASSERT_TRUE(JoinAvi(&one, &two, &out).ok());
+  Read joined = ReadBack(out);
+  const int frames = Layer2Frames(joined.audio);
+  ASSERT_GT(frames, 0) << "the joined audio is not whole Layer II frames";
+  // The second segment's frames start within a frame of the first one's video end (1 s).
+  const int before = frames - second.second;
+  EXPECT_NEAR(before * 1152 / 44100.0, 1.0, 1152 / 44100.0) << before << " frames before the second segment";
+  EXPECT_GT(before, first.second);
 }
 
 TEST(ClipweldAvi, VideoOnlyWhenAudioIsLeftOut) {

@@ -20,6 +20,13 @@ namespace {
 
 using MemorySink = MemoryBytes;
 
+// Fresh noise: a picture no coder can predict.
+std::vector<uint8_t> Noise(int width, int height, uint32_t* seed) {
+  std::vector<uint8_t> f(DibRowBytes(width) * height);
+  for (uint8_t& b : f) b = static_cast<uint8_t>((*seed = *seed * 1664525u + 1013904223u) >> 24);
+  return f;
+}
+
 std::vector<uint8_t> Frame(int width, int height, int n) {
   std::vector<uint8_t> f(DibRowBytes(width) * height);
   for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(i * 7 + n * 13);
@@ -75,49 +82,66 @@ bool HaveFfprobe() {
 
 }  // namespace
 
-TEST(VidgrabFile, EachContainerShowsRegionRateFramesAndAudio) {
+// Each container with the codecs of the recorder's stand-ins, on a busy picture (fresh noise in
+// every frame) at the rates given: the file holds video + audio at about those rates.
+TEST(VidgrabFile, EachContainerShowsRegionRateFramesCodecsAndRates) {
   if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
   const struct {
     Container container;
+    bool mpeg1;
     const char* extension;
-    bool repeats;  // skipped slots are frames of the file (ffprobe counts chunks: none does)
-  } cases[] = {{Container::kAvi, "avi", false}, {Container::kAsf, "wmv", false}, {Container::kMpeg, "mpg", false}};
+    const char* vcodec;
+    int codedRate;  // MPEG-1 codes 10 fps as 30, each picture followed by two repeats
+    // The video coder's rate control keeps less than a second's credit, so a picture followed
+    // by two repeats gets only half of the three pictures' bits: MPEG-1 below 24 fps stays short.
+    bool holdsRate;
+  } cases[] = {{Container::kAvi, false, "avi", "mpeg4", 10, true},
+               {Container::kAsf, false, "wmv", "mpeg4", 10, true},
+               {Container::kMpeg, false, "mpg", "mpeg2video", 10, true},
+               {Container::kMpeg, true, "mpg", "mpeg1video", 30, false}};
+  constexpr int kSlots = 40;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.extension);
+    SCOPED_TRACE(std::string(c.extension) + " " + c.vcodec);
     FileSpec spec;
     spec.container = c.container;
+    spec.mpeg1 = c.mpeg1;
     spec.width = 96;
     spec.height = 64;
     spec.frameRate = 10;
     spec.videoBitrate = 500000;
+    spec.audioBitrate = 96000;
     MemorySink sink;
     auto file = RecordingFile::Create(spec, &sink);
     ASSERT_TRUE(file);
     ASSERT_TRUE(file->Begin());
-    // Slots 0..19 with 12 and 13 skipped (a slow moment); half a second of a tone.
-    int added = 0;
-    for (int slot = 0; slot < 20; ++slot) {
+    // Slots 0..39 with 12 and 13 skipped (a slow moment: the file repeats the picture before);
+    // half a second of a tone.
+    uint32_t seed = 1;
+    for (int slot = 0; slot < kSlots; ++slot) {
       if (slot == 12 || slot == 13) continue;
-      ASSERT_TRUE(file->AddFrame(slot, Frame(96, 64, slot).data()));
-      ++added;
+      ASSERT_TRUE(file->AddFrame(slot, Noise(96, 64, &seed).data()));
     }
-    EXPECT_FALSE(file->AddFrame(19, Frame(96, 64, 0).data()));  // a slot again
+    EXPECT_FALSE(file->AddFrame(kSlots - 1, Noise(96, 64, &seed).data()));  // a slot again
     std::vector<int16_t> tone(22050 * 2);
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>((i / 2) % 100 * 200 - 10000);
     ASSERT_TRUE(file->AddAudio(tone.data(), tone.size() / 2));
     ASSERT_TRUE(file->Finish());
-    // The audio was padded to the end of the video's two seconds.
-    EXPECT_EQ(file->Figures().audioFrames, 88200u);
+    // The audio was padded to the end of the video's four seconds.
+    EXPECT_EQ(file->Figures().audioFrames, 176400u);
 
     auto p = Probe(sink.bytes, c.extension);
     ASSERT_FALSE(p.empty()) << "ffprobe cannot read the file";
+    EXPECT_EQ(p["v.codec_name"], c.vcodec);
     EXPECT_EQ(p["v.width"], "96");
     EXPECT_EQ(p["v.height"], "64");
-    const double rate = Rate(p["v.r_frame_rate"]) == 10 ? 10 : Rate(p["v.avg_frame_rate"]);
-    EXPECT_NEAR(rate, 10, 0.5) << p["v.r_frame_rate"] << " " << p["v.avg_frame_rate"];
-    EXPECT_EQ(p["v.nb_read_frames"], std::to_string(c.repeats ? 20 : added));
+    const double rate = Rate(p["v.r_frame_rate"]) == c.codedRate ? c.codedRate : Rate(p["v.avg_frame_rate"]);
+    EXPECT_NEAR(rate, c.codedRate, 0.5) << p["v.r_frame_rate"] << " " << p["v.avg_frame_rate"];
+    EXPECT_EQ(p["v.nb_read_frames"], std::to_string(kSlots * c.codedRate / 10));
+    EXPECT_EQ(p["a.codec_name"], "mp2");
     EXPECT_EQ(p["a.sample_rate"], "44100");
     EXPECT_EQ(p["a.channels"], "2");
+    const double kbps = sink.bytes.size() * 8.0 / (kSlots / 10.0) / 1000;
+    if (c.holdsRate) EXPECT_NEAR(kbps, 596, 596 * 0.2) << "video 500 + audio 96 kbit/s";
   }
 }
 

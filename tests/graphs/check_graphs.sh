@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the recording-graph tests under Wine (each records a file into a fresh folder and lists
 # what the file must show in expect.txt), then reads every file with ffprobe: the video's size,
-# frame rate and frame count (and codec where listed), and the audio stream where audio was
-# recorded (with its codec and bit rate where listed).
+# frame rate and frame count (and codec where listed), the audio stream where audio was
+# recorded (with its codec and bit rate where listed), and with kbps=N (N > 0) that the file
+# holds N kbit/s within 20 % over the video's length.
 set -euo pipefail
 . "$(dirname "$0")/../support/recorded_files.sh"
 run_recording_tests check_graphs TAVLO_GRAPHS_OUT "$@"
@@ -32,6 +33,7 @@ while read -r line; do
     frames_within "$frames" "${want[min]}" "${want[max]}" ||
       fail "$name: $frames frames, expected ${want[min]}..${want[max]}"
     summary+=" $(get width)x$(get height) $(get r_frame_rate) fps, $frames frames"
+    check_kbps "$name" "$file" "$frames" "${want[rate]}" "${want[kbps]:-0}"
   fi
 
   audio=$(ffprobe </dev/null -v error -count_packets -select_streams a:0 \

@@ -1,7 +1,8 @@
 // Each format's recording graph as the recording control uses it: the capture region snapped and
 // written with the frame rate, the graph built and connected into the graph set, run for a few
 // seconds, stopped and reset. The file each run leaves is listed in expect.txt with what it must
-// show; check_graphs.sh reads it with ffprobe.
+// show; check_graphs.sh reads it with ffprobe. Fresh noise covers the region, a scene every
+// encoder must spend its whole bit rate on: the files must hold about the configured rates.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "recorder/settings/settings_text.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "tests/shell/dshow_test_support.h"
+#include "tests/recording/noise_window.h"
 #include "tests/shell/graph_test_support.h"
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
@@ -34,13 +36,9 @@ constexpr int kFrameRate = 15;
 // A region whose size is no multiple of 8: the recording has it snapped to 328 x 240.
 constexpr CaptureRegion kRegion = {96, 80, 96 + 331, 80 + 245};
 constexpr int kWidth = 328, kHeight = 240;
+constexpr int kVideoKbps = 3000, kAudioKbps = 128;
 
 const wchar_t kCaptureKey[] = L"SOFTWARE\\Unreal\\Live\\URevazaDarture";
-
-bool RunningOnWine() {
-  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
 
 // Whether the filter's first output pin is connected.
 bool OutputConnected(IBaseFilter* filter) {
@@ -68,8 +66,8 @@ class GraphRun : public ::testing::Test {
     CopyToField(g_settings.recordingFolder, sizeof g_settings.recordingFolder, out_);
     CopyToField(g_settings.audioSource, sizeof g_settings.audioSource, kWaveCapture);
     CopyToField(g_settings.audioOutput, sizeof g_settings.audioOutput, "Capture");
-    g_settings.videoBitrate = 2000;
-    g_settings.audioBitrate = 128;
+    g_settings.videoBitrate = kVideoKbps;
+    g_settings.audioBitrate = kAudioKbps;
     g_settings.frameRate = kFrameRate;
     ASSERT_GE(CreateGraphSet(), 0);
   }
@@ -100,6 +98,8 @@ class GraphRun : public ::testing::Test {
     ASSERT_EQ(g_region.yBottom - g_region.yTop, kHeight);
     SetCurrentFile((out_ + "\\" + name).c_str());
     DeleteFileA(g_currentFile.ansi);
+    noise_ = std::make_unique<NoiseWindow>(kRegion.xLeft, kRegion.yTop, kWidth, kHeight);
+    ASSERT_TRUE(noise_->Ok());
   }
 
   // Runs the built graph, stops it and resets the graph set; the seconds it ran.
@@ -123,18 +123,20 @@ class GraphRun : public ::testing::Test {
     ReleaseGraphInterfaces();
   }
 
-  // The file exists and is listed with what ffprobe must find in it: codecs when given, and
-  // the rate the stream is coded at (repeat times the capture's).
-  void ExpectFile(bool video, bool audio, double seconds, const char* codecs = nullptr, int repeat = 1) {
+  // The file exists and is listed with what ffprobe must find in it: codecs when given, the
+  // rate the stream is coded at (repeat times the capture's) and, with kbps, the file's bit
+  // rate over the video's length.
+  void ExpectFile(bool video, bool audio, double seconds, const char* codecs = nullptr, int repeat = 1,
+                  int kbps = 0) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     ASSERT_TRUE(GetFileAttributesExA(g_currentFile.ansi, GetFileExInfoStandard, &data))
         << g_currentFile.ansi;
     EXPECT_GT(data.nFileSizeLow, 1024u);
     const double expected = seconds * kFrameRate * repeat;
     char line[512];
-    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d min=%d max=%d%s%s",
+    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d min=%d max=%d kbps=%d%s%s",
              g_currentFile.name, video, audio, kWidth, kHeight, kFrameRate * repeat,
-             int(expected * 0.7) - 2, int(expected) + 3 * repeat, codecs ? " " : "", codecs ? codecs : "");
+             int(expected * 0.7) - 2, int(expected) + 3 * repeat, kbps, codecs ? " " : "", codecs ? codecs : "");
     std::string manifest;
     ReadTextFile(out_ + "\\expect.txt", manifest);
     ASSERT_TRUE(WriteTextFile(out_ + "\\expect.txt", manifest + line + "\n"));
@@ -145,6 +147,7 @@ class GraphRun : public ::testing::Test {
   std::string saved_folder_, out_, reason_;
   HiddenRegistryKey capture_key_{HKEY_LOCAL_MACHINE, kCaptureKey, /*keep=*/true};
   MessageRecorder messages_;
+  std::unique_ptr<NoiseWindow> noise_;
 };
 
 TEST_F(GraphRun, Mpeg4AviWritesTheRegionAtItsRate) {
@@ -157,16 +160,11 @@ TEST_F(GraphRun, Mpeg4AviWritesTheRegionAtItsRate) {
   ASSERT_NO_FATAL_FAILURE(PrepareRecording("graph.avi"));
   ASSERT_EQ(BuildMpeg4AviGraph(), 1) << testing::PrintToString(messages_.Texts());
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
-  // Wine's AVI Mux takes video streams only (it refuses every audio format), so there the file
-  // holds no audio; any other multiplexer must take the uncompressed audio.
-  bool audio = OutputConnected(RoleFilter(kRoleAudioCapture));
-  if (!audio && RunningOnWine())
-    std::printf("note: this platform's AVI Mux refused the audio stream; video only\n");
-  else
-    EXPECT_TRUE(audio) << "the audio capture is not connected to the multiplexer";
+  EXPECT_TRUE(OutputConnected(RoleFilter(kRoleAudioCapture))) << "the audio capture is not connected to the multiplexer";
   const double seconds = RunAndReset();
-  // The codec stand-in writes MPEG-4 Part 2; the audio goes in uncompressed.
-  ExpectFile(true, audio, seconds, audio ? "vcodec=mpeg4 acodec=pcm_s16le" : "vcodec=mpeg4");
+  // The codec writes MPEG-4 Part 2 at the video bit rate; the multiplexer codes the audio to
+  // Layer II at the audio bit rate.
+  ExpectFile(true, true, seconds, "vcodec=mpeg4 acodec=mp2 abitrate=128000", 1, kVideoKbps + kAudioKbps);
 }
 
 struct WmCase {
@@ -207,7 +205,8 @@ TEST_P(WindowsMediaRun, WritesTheStreamsOfItsProfile) {
   ExpectFile(!c.audioOnly, !c.videoOnly, seconds,
              c.audioOnly   ? "acodec=mp2 abitrate=128000"
              : c.videoOnly ? "vcodec=mpeg4"
-                           : "vcodec=mpeg4 acodec=mp2 abitrate=128000");
+                           : "vcodec=mpeg4 acodec=mp2 abitrate=128000",
+             1, c.audioOnly ? 0 : c.videoOnly ? kVideoKbps : kVideoKbps + kAudioKbps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, WindowsMediaRun,
@@ -232,9 +231,11 @@ TEST_P(MpegRun, WritesVideoAndAudio) {
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
   const double seconds = RunAndReset();
   const bool mpeg1 = GetParam() == kProtocolMpeg1;
+  // MPEG-1 codes 15 fps as 30, each picture followed by a repeat; the video coder's rate
+  // control keeps too little credit for the repeats' unused bits, so its rate is not checked.
   ExpectFile(true, true, seconds,
              mpeg1 ? "vcodec=mpeg1video acodec=mp2 abitrate=128000" : "vcodec=mpeg2video acodec=mp2 abitrate=128000",
-             mpeg1 ? 2 : 1);
+             mpeg1 ? 2 : 1, mpeg1 ? 0 : kVideoKbps + kAudioKbps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, MpegRun, ::testing::Values(kProtocolMpeg2, kProtocolMpeg1));

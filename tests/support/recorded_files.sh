@@ -8,6 +8,8 @@
 #   fail TEXT                  counts a failed check
 #   rate_near RATE WANTED      true when "num/den" is within 5 % of WANTED
 #   frames_within N MIN MAX    true when N is a whole number in MIN..MAX
+#   check_kbps NAME FILE FRAMES RATE KBPS   the file's bit rate over FRAMES frames at RATE fps
+#                                    is KBPS within 20 % (nothing checked for KBPS 0); adds it to $summary
 #   check_rgba_probes NAME WIDTH RAW [TOLERANCE]   the probes (x:y:r:g:b) in an RGBA frame,
 #                                    exactly or within TOLERANCE a channel (lossy video)
 #   finish_checks CHECK WHAT   the verdict: exit 1 after any failure
@@ -45,6 +47,17 @@ parse_fields() {
 rate_near() {
   awk -v r="$1" -v w="$2" 'BEGIN { split(r, f, "/"); if (f[2] == 0) exit 1;
     d = f[1] / f[2] - w; exit !(d < 0.05 * w && d > -0.05 * w) }'
+}
+
+check_kbps() {
+  local name=$1 file=$2 frames=$3 rate=$4 wanted=${5:-0} kbps
+  [ "$wanted" -gt 0 ] 2>/dev/null || return 0
+  kbps=$(awk -v b="$(stat -c %s "$file")" -v f="${frames:-0}" -v r="$rate" \
+    'BEGIN { if (f <= 0 || r <= 0) exit 1; printf "%d", b * 8 / (f / r) / 1000 }') ||
+    { fail "$name: no bit rate without frames"; return 0; }
+  awk -v k="$kbps" -v w="$wanted" 'BEGIN { exit !(k >= 0.8 * w && k <= 1.2 * w) }' ||
+    fail "$name: $kbps kbit/s, expected $wanted within 20 %"
+  summary+=", $kbps kbit/s"
 }
 
 frames_within() { [ "${1:-x}" -ge "$2" ] 2>/dev/null && [ "$1" -le "$3" ]; }

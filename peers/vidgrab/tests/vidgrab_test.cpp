@@ -1,7 +1,8 @@
 // vidgrab as the recorder and the relay program meet it: started with the recorder's command
 // line, fed a hello, a format and audio packets through the block "mapkel", told to finish.
 // Each file is listed in expect.txt; check_programs.sh reads it with ffprobe afterwards (the
-// region's size, the rate, the frames, the audio and that the audio is not silent).
+// region's size, the rate, the frames, the codecs, the bit rate on a busy region, the audio and
+// that the audio is not silent).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "peers/vidgrab/tests/program_process.h"
 #include "protocol/names.h"
 #include "recorder/engine/vidgrab_command.h"
+#include "tests/recording/noise_window.h"
 
 using namespace peer_tests;
 
@@ -63,8 +65,8 @@ bool StartVidgrab(ProgramProcess& process, const std::string& name, int format, 
   VidgrabArgs a;
   a.file = Utf8(out->file);
   a.protocol = format;
-  a.videoBitrate = 1200;
-  a.audioBitrate = 128;
+  a.videoBitrate = kVideoKbps;
+  a.audioBitrate = kAudioKbps;
   a.frameRate = rate;
   a.xLeft = 16;
   a.yTop = 24;
@@ -104,12 +106,22 @@ std::vector<int16_t> Tone(int packet) {
 
 }  // namespace
 
+// Each format in the recorder's stand-ins' codecs at the rates given, on a region of fresh
+// noise, the scene that takes the whole video bit rate.
 TEST(Vidgrab, RecordsTheRegionAndTheRelaysAudio) {
   const struct {
     int format;
     const char* name;
     bool shutDown;  // finish with "packet ready" 100 (shut-down) instead of "screen capture message"
-  } cases[] = {{1, "Räume 1 Tavlo.wmv", false}, {3, "Aufnahme mit Ton.avi", true}};
+    const char* codecs;
+    int rate;  // as coded: MPEG-1 codes 10 fps as 30, each picture followed by two repeats
+    int kbps;  // 0: not checked (MPEG-1's repeats leave its rate control short)
+  } cases[] = {{1, "Räume 1 Tavlo.wmv", false, "vcodec=mpeg4 acodec=mp2", 10, kVideoKbps + kAudioKbps},
+               {3, "Aufnahme mit Ton.avi", true, "vcodec=mpeg4 acodec=mp2", 10, kVideoKbps + kAudioKbps},
+               {0, "mpeg2.mpg", false, "vcodec=mpeg2video acodec=mp2", 10, kVideoKbps + kAudioKbps},
+               {2, "mpeg1.mpg", false, "vcodec=mpeg1video acodec=mp2", 30, 0}};
+  NoiseWindow noise(16, 24, 320, 200);
+  ASSERT_TRUE(noise.Ok());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Relay relay;
@@ -141,7 +153,9 @@ TEST(Vidgrab, RecordsTheRegionAndTheRelaysAudio) {
     EXPECT_FALSE(FindWindowW(nullptr, proto::kTitleVidgrabW));
     ASSERT_TRUE(FileExists(rec.file));
     // About 2.5 s at 10 fps; a loaded machine may capture fewer frames, never more.
-    Expect("file=" + rec.name + " width=320 height=200 rate=10 min=8 max=40 audio=1 loud=1");
+    const int r = c.rate;
+    Expect("file=" + rec.name + " width=320 height=200 rate=" + std::to_string(r) + " min=" + std::to_string(r * 8 / 10) +
+           " max=" + std::to_string(r * 4) + " audio=1 loud=1 kbps=" + std::to_string(c.kbps) + " " + c.codecs);
   }
 }
 
