@@ -48,6 +48,8 @@ class Relay {
   UINT capture_ = 0;
 };
 
+constexpr int kVideoKbps = 3000, kAudioKbps = 128;
+
 struct Recording {
   std::wstring file;
   std::string name;  // inside the output folder, UTF-8
