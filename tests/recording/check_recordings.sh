@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Lays out a program folder with the stand-ins (scripts/install-program.sh), runs the recording
 # control's tests under Wine against it, then reads every file they listed in expect.txt with
-# ffprobe: the video's frame count within the listed range, and audio where it was recorded.
+# ffprobe: the video's frame count within the listed range, audio where it was recorded, and with
+# sync=1 audio as long as the video (within half a second).
 set -euo pipefail
 exe=$1
 shift
@@ -43,6 +44,16 @@ while IFS= read -r line; do
       -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$file" | head -n1) || packets=0
     [ "${packets:-0}" -gt 0 ] 2>/dev/null || fail "$name: no audio recorded"
     summary+=", $packets audio packets"
+  fi
+  if [ "${want[sync]:-0}" = 1 ]; then
+    # Where each stream's last packet ends.
+    durations=$(for s in v:0 a:0; do ffprobe </dev/null -v error -select_streams $s \
+      -show_entries packet=pts_time,duration_time -of csv=p=0 "$file" |
+      awk -F, '$1 != "N/A" { e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e } END { printf "%.2f ", m }'; done)
+    awk -v d="$durations" 'BEGIN { split(d, x, " "); v = x[1] + 0; a = x[2] + 0;
+      exit !(v > 0 && a - v < 0.5 && v - a < 0.5) }' ||
+      fail "$name: video and audio last $durations seconds"
+    summary+=", video and audio seconds: $durations"
   fi
   echo "$summary"
 done <"$manifest"

@@ -162,7 +162,8 @@ TEST_F(PauseTest, Mpeg4AviSegmentsAreJoinedIntoTheCurrentFile) {
   EXPECT_FALSE(g_recording.active);
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.avi"});
-  ExpectFrames("Tavlo.avi", seconds);
+  // Each segment's Layer II sound stays with its pictures across the joins.
+  ExpectFrames("Tavlo.avi", seconds, /*audio=*/true, /*inSync=*/true);
 }
 
 TEST_F(PauseTest, MpegSegmentsFollowEachOtherInTheCurrentFile) {

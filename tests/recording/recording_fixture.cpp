@@ -216,7 +216,7 @@ std::vector<std::string> RecordingTest::FolderNames() const {
   return names;
 }
 
-void RecordingTest::ExpectFrames(const std::string& name, double seconds, bool audio) {
+void RecordingTest::ExpectFrames(const std::string& name, double seconds, bool audio, bool inSync) {
   ASSERT_TRUE(Exists(name)) << name;
   EXPECT_GT(SizeOf(name), 1024u) << name;
   const std::string out = RecordingsOut();
@@ -225,7 +225,7 @@ void RecordingTest::ExpectFrames(const std::string& name, double seconds, bool a
   const std::string relative = folder.substr(out.size() + 1) + "/" + name;
   char line[600];
   // The file name comes last: it may hold blanks.
-  snprintf(line, sizeof line, "audio=%d min=%d max=%d file=%s\n", audio ? 1 : 0,
+  snprintf(line, sizeof line, "audio=%d sync=%d min=%d max=%d file=%s\n", audio || inSync ? 1 : 0, inSync ? 1 : 0,
            int(expected * 0.6) - 2, int(expected) + 2 * kFrameRate, relative.c_str());
   std::string manifest;
   ReadTextFile(out + "\\expect.txt", manifest);

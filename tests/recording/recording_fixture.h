@@ -65,8 +65,9 @@ class RecordingTest : public ::testing::Test {
   std::vector<std::string> FolderNames() const;
   // Lists the file for ffprobe: its video must hold about `seconds` of frames at kFrameRate, and
   // with `audio` some audio (the wave input delivers nothing in its first second or so, so only
-  // for longer recordings).
-  void ExpectFrames(const std::string& name, double seconds, bool audio = false);
+  // for longer recordings), and with `inSync` audio that lasts as long as the video (within
+  // half a second: joined segments keep their sound with their pictures).
+  void ExpectFrames(const std::string& name, double seconds, bool audio = false, bool inSync = false);
   // Random pixels over the capture region and the highest video bit rate: the encoders
   // compress, so only such a screen makes a recording grow by megabytes in a few seconds.
   void MakeScreenBusy();
