@@ -19,6 +19,7 @@ constexpr uint64_t kMaxSilencePiece = 1 << 20;  // PCM bytes of silence coded at
 
 constexpr size_t kMaxInputs = 99;        // two-digit stream numbers
 constexpr size_t kWriteBuffer = 65536;   // small chunks are gathered into writes of this size
+constexpr ULONGLONG kMaxWriteDelayMs = 500;  // but wait no longer than this for the file
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
@@ -79,6 +80,7 @@ class AviMuxFilter::StreamSink : public avi::ByteSink {
     if (bytes >= kWriteBuffer) return Flush() && WriteAll(data, bytes);
     if (buffer_.size() + bytes > kWriteBuffer && !Flush()) return false;
     const BYTE* p = static_cast<const BYTE*>(data);
+    if (buffer_.empty()) since_ = GetTickCount64();
     buffer_.insert(buffer_.end(), p, p + bytes);
     return true;
   }
@@ -88,6 +90,9 @@ class AviMuxFilter::StreamSink : public avi::ByteSink {
     buffer_.clear();
     return ok;
   }
+  // Compressed streams take seconds to fill the buffer: what waited longer than this goes to
+  // the file, so that a recording cut off (a killed recorder) loses no more.
+  bool FlushOlderThan(ULONGLONG ms) { return buffer_.empty() || GetTickCount64() - since_ < ms || Flush(); }
 
  private:
   bool WriteAll(const void* data, size_t bytes) {
@@ -103,6 +108,7 @@ class AviMuxFilter::StreamSink : public avi::ByteSink {
 
   dsb::ComPtr<IStream> stream_;
   std::vector<BYTE> buffer_;
+  ULONGLONG since_ = 0;  // when the oldest byte in buffer_ came
 };
 
 // --------------------------------------------------------------------------------- MuxInputPin
@@ -416,6 +422,7 @@ HRESULT AviMuxFilter::Receive(MuxInputPin* pin, IMediaSample* sample) {
     ok = (gap == 0 || writer_->AddSilence(stream, gap)) &&
          writer_->AddAudio(stream, data, static_cast<uint32_t>(length));
   }
+  if (ok) ok = sink_->FlushOlderThan(kMaxWriteDelayMs);
   if (ok) return S_OK;
   if (writer_->Full()) {
     if (!reported_full_) dsb::DebugLog(L"AVI Mux: the file is full; further samples are not written");
