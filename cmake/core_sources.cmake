@@ -40,7 +40,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/codec/layer2_audio.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_tables.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_video.cpp
-  ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_rate_control.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/rate_control.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg4_rgb_encoder.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/layer2_stream.cpp
   ${CMAKE_SOURCE_DIR}/peers/mpeg/program_stream.cpp

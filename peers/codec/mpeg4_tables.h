@@ -13,6 +13,8 @@ struct Code {
 
 // mcbpc of I-VOPs: intra macroblock with chroma pattern cbpc (0..3, Cb in bit 1, Cr in bit 0).
 Code IntraMcbpc(int cbpc);
+// The mcbpc that stands for no macroblock (the same in I- and P-VOPs): stuffing.
+constexpr Code kMcbpcStuffing{0x1, 9};
 // mcbpc of P-VOPs: inter (not intra) or intra macroblock, no quantiser change.
 Code InterMcbpc(bool intra, int cbpc);
 // cbpy as written for an intra macroblock (luma pattern, block 0 in bit 3); inter macroblocks

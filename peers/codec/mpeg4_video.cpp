@@ -17,12 +17,14 @@ using mpeg::BitWriter;
 using mpeg::YuvPicture;
 
 constexpr int kSearchRange = 15;  // whole samples each way (f_code 1 reaches 16)
-constexpr int kMinQuantiser = 2;
+constexpr int kMinQuantiser = 1;
 constexpr int kMaxQuantiser = 31;
 constexpr int kMaxWidth = 4096;
 constexpr int kMaxHeight = 2800;
 constexpr int kNotIntra = -1;  // DC grid entry of a block that no intra DC predicts from
-constexpr int kIntraBias = 500;  // an intra macroblock in a P-VOP must win by this much SAD
+// An intra macroblock in a P-VOP must win by this much SAD: a flat block that changed (a
+// background fading) is cheaper and exact as its DC alone.
+constexpr int kIntraBias = 64;
 
 void Put(BitWriter& b, Code c) { b.Put(c.bits, c.length); }
 
@@ -179,6 +181,23 @@ int MotionBits(int diff) {
   return MotionMagnitude(std::abs(diff)).length + (diff != 0);
 }
 
+// Puts count macroblock stuffing codes (P-VOP: not_coded 0 first) at bit position at of out,
+// in front of the first macroblock; count codes fill whole bytes, so what follows keeps its
+// alignment.
+void InsertStuffing(std::vector<uint8_t>* out, uint64_t at, bool intra, uint64_t count) {
+  const std::vector<uint8_t> tail(out->begin() + static_cast<ptrdiff_t>(at / 8), out->end());
+  const int lead = static_cast<int>(at % 8);
+  out->resize(at / 8);
+  BitWriter b(out);
+  if (lead) b.Put(tail[0] >> (8 - lead), lead);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (!intra) b.Put(0, 1);
+    Put(b, kMcbpcStuffing);
+  }
+  if (!tail.empty()) b.Put(tail[0], 8 - lead);
+  for (size_t i = 1; i < tail.size(); ++i) b.Put(tail[i], 8);
+}
+
 // A reference plane as motion compensation reads it: samples beyond the coded area repeat
 // the nearest edge sample (unrestricted motion vectors).
 struct RefPlane {
@@ -245,15 +264,19 @@ bool VideoEncoder::Open(const EncoderSettings& s) {
       s.ticks_per_frame > s.time_resolution || s.key_interval < 1 || s.bit_rate == 0)
     return false;
   settings_ = s;
-  if (!reference_.Allocate(s.width, s.height) || !work_.Allocate(s.width, s.height)) return false;
+  if (!reference_.Allocate(s.width, s.height) || !work_.Allocate(s.width, s.height) ||
+      !previous_.Allocate(s.width, s.height))
+    return false;
   time_bits_ = 1;
   while ((1 << time_bits_) < s.time_resolution) ++time_bits_;
   const size_t mbs = static_cast<size_t>(reference_.mb_width) * reference_.mb_height;
   vectors_.assign(mbs, Vector());
+  mb_quantiser_.assign(mbs, kMaxQuantiser);
+  work_quantiser_ = mb_quantiser_;
+  have_previous_ = false;
   previous_vectors_.assign(mbs, Vector());
   rate_.Reset(s.bit_rate, static_cast<double>(s.time_resolution) / s.ticks_per_frame, s.width * s.height,
-              s.key_interval,
-              kMinQuantiser, kMaxQuantiser);
+              s.key_interval, kMinQuantiser, kMaxQuantiser, 0);
   pictures_ = 0;
   last_seconds_ = 0;
   since_key_ = 0;
@@ -313,18 +336,30 @@ EncodedPicture VideoEncoder::Encode(const YuvPicture& picture, bool force_key, s
   if (!open_ || picture.width != settings_.width || picture.height != settings_.height) return result;
   const bool intra = force_key || pictures_ == 0 || since_key_ >= settings_.key_interval;
   const size_t start = out->size();
-  int q = rate_.Quantiser(intra);
+  int q = static_cast<int>(std::lround(rate_.Quantiser(intra)));
   result = CodePicture(picture, intra, q, out);
-  // A picture far over its share (a new window, a scene cut) is coded once more, coarser.
+  // A picture far off its share (a new window, a scene cut; a key picture too coarse or too
+  // fine for the interval) is coded again.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int retry = rate_.Retry(intra, q, (out->size() - start) * 8);
-    if (!retry) break;
+    const int retry = static_cast<int>(std::lround(rate_.Retry(intra, q, (out->size() - start) * 8)));
+    if (!retry || retry == q) break;
     out->resize(start);
     q = retry;
     result = CodePicture(picture, intra, q, out);
   }
-  rate_.Update(intra, q, (out->size() - start) * 8);
+  const uint64_t bits = (out->size() - start) * 8;
+  // Where the finest quantiser leaves the stream short of its rate: stuffing codes, in groups
+  // that fill whole bytes (8 of 9 bits in an I-VOP, 4 of 10 in a P-VOP).
+  const uint64_t group = intra ? 72 : 40;
+  const uint64_t groups = rate_.Stuffing(q, bits) / group;
+  if (groups) InsertStuffing(out, start * 8 + first_macroblock_bit_, intra, groups * group / (intra ? 9 : 10));
+  rate_.Update(intra, q, bits, groups * group);
   last_q_ = q;
+  mb_quantiser_.swap(work_quantiser_);
+  previous_.y = picture.y;
+  previous_.cb = picture.cb;
+  previous_.cr = picture.cr;
+  have_previous_ = true;
   std::swap(reference_, work_);
   previous_vectors_.swap(vectors_);
   Advance(intra);
@@ -375,10 +410,12 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
   EncodedPicture result;
   result.key = intra;
   result.quantiser = q;
+  const size_t start = out->size();
   if (intra) out->insert(out->end(), headers_.begin(), headers_.end());
   BitWriter bits(out);
 
   WriteVopHeader(bits, intra, q);
+  first_macroblock_bit_ = bits.BitPosition() - start * 8;
 
   const int mbw = src.mb_width, mbh = src.mb_height;
   const int ls = src.luma_stride, cs = src.chroma_stride;
@@ -432,7 +469,14 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
       bool code_intra = intra;
       Vector mv;
       Vector pred_mv;
-      if (!intra) {
+      // Unchanged since the last picture, and coded then about as finely as now: the
+      // reference stands. (Refining it again at the same quantiser only trades one rounding
+      // for another, picture after picture.)
+      const bool unchanged = !intra && have_previous_ && mb_quantiser_[mb] <= q + q / 2 + 1 &&
+                             mpeg::SameMacroblock(src, previous_, mbx, mby);
+      if (unchanged) {
+        work_quantiser_[mb] = mb_quantiser_[mb];
+      } else if (!intra) {
         // Predictor: median of left, above and above-right (the left alone on the top row).
         const Vector zero;
         const Vector left = mbx > 0 ? vectors_[mb - 1] : zero;
@@ -551,6 +595,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
             for (int c = 0; c < 8; ++c) dst[r * stride + c] = Clip8(rec[r * 8 + c]);
         }
         ++result.intra_blocks;
+        work_quantiser_[mb] = q;
         continue;
       }
 
@@ -568,8 +613,10 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
         for (int r = 0; r < 8; ++r)
           for (int c = 0; c < 8; ++c) residual[r * 8 + c] = static_cast<int16_t>(s[r * stride + c] - p[r * pstride + c]);
         QuantiseInter(residual, quant, &blocks[i]);
-        if (blocks[i].coded) cbp |= 32 >> i;
+        if (blocks[i].coded && !unchanged) cbp |= 32 >> i;
       }
+      // A changed block coded with nothing takes its prediction's quality.
+      if (!unchanged) work_quantiser_[mb] = cbp ? q : std::max(mb_quantiser_[mb], q);
       const bool skip = cbp == 0 && mv.x == 0 && mv.y == 0;
       if (skip) {
         bits.Put(1, 1);  // not coded

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "peers/codec/yuv_picture.h"
-#include "peers/codec/mpeg4_rate_control.h"
+#include "peers/codec/rate_control.h"
 
 namespace mpeg {
 class BitWriter;
@@ -66,9 +66,14 @@ class VideoEncoder {
   int time_bits_ = 1;
   mpeg::YuvPicture reference_, work_;  // the decoder's last picture; the one being coded
   std::vector<Vector> vectors_, previous_vectors_;
-  RateControl rate_;
+  mpeg::YuvPicture previous_;  // the last picture coded, as it came
+  bool have_previous_ = false;
+  // The quantiser each macroblock of the reference was coded at; the picture being coded's.
+  std::vector<int> mb_quantiser_, work_quantiser_;
+  mpeg::GopRateControl rate_;
   uint64_t pictures_ = 0;
   int last_q_ = 2;
+  uint64_t first_macroblock_bit_ = 0;  // of the picture last coded, from its start
   int64_t last_seconds_ = 0;
   int since_key_ = 0;
   bool open_ = false;

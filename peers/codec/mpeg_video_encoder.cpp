@@ -12,6 +12,7 @@
 #include "peers/codec/bit_writer.h"
 #include "peers/codec/dct.h"
 #include "peers/codec/mpeg2_video.h"
+#include "peers/codec/rate_control.h"
 
 namespace mpeg {
 namespace {
@@ -289,19 +290,6 @@ void StoreBlock(const int* samples, uint8_t* dst, int stride) {
     for (int x = 0; x < 8; ++x) dst[y * stride + x] = static_cast<uint8_t>(Clamp(samples[y * 8 + x], 0, 255));
 }
 
-// Whether macroblock (mx, my) holds the same samples in both pictures.
-bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my) {
-  for (int i = 0; i < 6; i += (i < 4 ? 2 : 1)) {
-    int sa = 0, sb = 0;
-    const uint8_t* pa = SourceBlock(a, mx, my, i, &sa);
-    const uint8_t* pb = SourceBlock(b, mx, my, i, &sb);
-    const int width = i < 4 ? 16 : 8;
-    for (int y = 0; y < 8; ++y)
-      if (std::memcmp(pa + y * sa, pb + y * sb, static_cast<size_t>(width)) != 0) return false;
-  }
-  return true;
-}
-
 // The mean absolute deviation of a 16 x 16 block: what coding it intra roughly costs.
 int IntraActivity(const uint8_t* p, int stride) {
   int sum = 0;
@@ -378,14 +366,9 @@ bool VideoEncoder::Configure(const VideoEncoderConfig& config) {
   have_previous_source_ = false;
   mb_quantiser_.assign(static_cast<size_t>(mb_width_) * mb_height_, 31);
   const double fps = static_cast<double>(config.rate.num) / config.rate.den;
-  bits_per_picture_ = config.bit_rate > 0 && fps > 0 ? config.bit_rate / fps : 0;
-  balance_ = 0;
+  const double buffer_bits = (config.mpeg1 ? kVbvBufferSize1 : kVbvBufferSize2) * 16384.0;
+  rate_.Reset(config.bit_rate, fps, config.width * config.height, config_.gop, 1, 31, buffer_bits);
   last_q_ = 0;
-  // Starting guesses of bits x quantiser: about 1.5 bits a sample intra at quantiser 8 for
-  // screen content, a tenth of that predicted; the first pictures correct them.
-  const double samples = static_cast<double>(config.width) * config.height;
-  complexity_[1] = samples * 1.5 * 8;
-  complexity_[0] = samples * 0.15 * 8;
   return true;
 }
 
@@ -589,9 +572,11 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
             }
             mv = best_mv;
             // Intra when predicting does clearly worse than the block's own variation.
-            if (best_half > 16 * 16 * 4) {
+            // A flat block that changed (a background fading) is cheaper and exact as an
+            // intra block: its DC alone, where a residual of ones would leave drift.
+            if (best_half > 64) {
               const int activity = IntraActivity(src_y, src_stride);
-              if (activity + 512 < best_half) intra = true;
+              if (activity + 64 < best_half) intra = true;
             }
           }
         }
@@ -697,30 +682,7 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
 }
 
 double VideoEncoder::ChooseQuantiser(bool key) const {
-  if (bits_per_picture_ <= 0) return 4;
-  // Pay back what was spent above the budget over about a second of pictures; an I picture
-  // is allowed three P pictures' share.
-  const double fps = static_cast<double>(config_.rate.num) / config_.rate.den;
-  double target = bits_per_picture_ * (key ? 3.0 : 1.0) - balance_ / std::max(1.0, fps);
-  target = std::max(target, bits_per_picture_ / 8);
-  double q = complexity_[key ? 1 : 0] / target;
-  // P pictures move their quantiser in small steps: near the dead zone the bits of noisy
-  // content do not follow 1/q, and a jump down would flood the next picture.
-  if (!key && last_q_ > 0) q = std::min(std::max(q, last_q_ - 0.5), last_q_ + 4.0);
-  return std::min(std::max(q, 1.0), 31.0);
-}
-
-void VideoEncoder::AccountPicture(bool key, double q, size_t bytes) {
-  const double bits = static_cast<double>(bytes) * 8;
-  if (q > 0) complexity_[key ? 1 : 0] = std::max(bits * q, 1000.0);
-  if (q > 0 && !key) last_q_ = q;
-  if (bits_per_picture_ > 0) {
-    balance_ += bits - bits_per_picture_;
-    // Pictures that cost less than their share (a still screen) build up no credit beyond
-    // half a second, or the first busy moment would be coded too finely.
-    const double fps = static_cast<double>(config_.rate.num) / config_.rate.den;
-    balance_ = std::max(balance_, -bits_per_picture_ * fps / 2);
-  }
+  return config_.bit_rate > 0 ? rate_.Quantiser(key) : 4;
 }
 
 PictureStats VideoEncoder::Encode(const YuvPicture& source, bool force_key, std::vector<uint8_t>* out) {
@@ -728,25 +690,29 @@ PictureStats VideoEncoder::Encode(const YuvPicture& source, bool force_key, std:
   if (key) gop_position_ = 0;
   double q = ChooseQuantiser(key);
   const size_t start = out->size();
+  const std::vector<int> quantisers = mb_quantiser_;
   PictureStats stats;
   size_t bytes = CodePicture(&source, key, q, out, &stats);
   // A picture far off its share is coded once more with a corrected quantiser (a new scene in
-  // a P picture, the first I picture).
-  if (bits_per_picture_ > 0) {
-    const double share = bits_per_picture_ * (key ? 3.0 : 1.0);
-    const double ratio = bytes * 8.0 / share;
-    if ((ratio > 2.0 && q < 31) || (key && ratio < 0.4 && q > 1)) {
-      const double q2 = std::min(std::max(q * ratio / (key ? 1.0 : 1.2), 1.0), 31.0);
-      if (std::fabs(q2 - q) >= 0.5) {
-        out->resize(start);
-        std::swap(vectors_, previous_vectors_);  // CodePicture swaps them again
-        q = q2;
-        bytes = CodePicture(&source, key, q, out, &stats);
-      }
-    }
+  // a P picture; a key picture, which the whole group builds on, up to twice).
+  for (int attempt = 0; config_.bit_rate > 0 && attempt < (key ? 2 : 1); ++attempt) {
+    const double retry = rate_.Retry(key, q, bytes * 8);
+    if (retry <= 0) break;
+    out->resize(start);
+    mb_quantiser_ = quantisers;
+    std::swap(vectors_, previous_vectors_);  // CodePicture swaps them again
+    q = retry;
+    bytes = CodePicture(&source, key, q, out, &stats);
   }
-  AccountPicture(key, q, bytes);
-  stats.bytes = bytes;
+  size_t stuffing = 0;
+  if (config_.bit_rate > 0) {
+    // Zero bytes before the next start code: what a constant rate pads with.
+    stuffing = static_cast<size_t>(rate_.Stuffing(q, bytes * 8) / 8);
+    out->resize(out->size() + stuffing, 0);
+    rate_.Update(key, q, bytes * 8, stuffing * 8);
+  }
+  last_q_ = q;
+  stats.bytes = bytes + stuffing;
   previous_source_.y = source.y;
   previous_source_.cb = source.cb;
   previous_source_.cr = source.cr;
@@ -769,7 +735,12 @@ PictureStats VideoEncoder::Repeat(std::vector<uint8_t>* out) {
     return Encode(copy, true, out);
   }
   stats.bytes = CodePicture(nullptr, false, ChooseQuantiser(false), out, &stats);
-  AccountPicture(false, 0, stats.bytes);  // says nothing of the pictures' complexity
+  if (config_.bit_rate > 0) {
+    const size_t stuffing = static_cast<size_t>(rate_.Stuffing(last_q_, stats.bytes * 8) / 8);
+    out->resize(out->size() + stuffing, 0);
+    rate_.Update(false, 0, stats.bytes * 8, stuffing * 8);  // says nothing of the content
+    stats.bytes += stuffing;
+  }
   // Everything skipped: the reconstruction is the reference itself.
   ++pictures_;
   ++gop_position_;

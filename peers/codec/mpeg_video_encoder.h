@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "peers/codec/mpeg2_tables.h"
+#include "peers/codec/rate_control.h"
 #include "peers/codec/yuv_picture.h"
 
 namespace mpeg {
@@ -60,7 +61,6 @@ class VideoEncoder {
   size_t CodePicture(const YuvPicture* source, bool key, double quantiser, std::vector<uint8_t>* out,
                      PictureStats* stats);
   double ChooseQuantiser(bool key) const;
-  void AccountPicture(bool key, double q, size_t bytes);
 
   VideoEncoderConfig config_;
   int mb_width_ = 0, mb_height_ = 0;
@@ -73,13 +73,8 @@ class VideoEncoder {
   int gop_position_ = 0;
   bool have_reference_ = false;
 
-  // Rate control: bits spent against bits due so far, and each picture kind's complexity
-  // (bits times quantiser of the last such picture).
-  double bits_per_picture_ = 0;
-  double balance_ = 0;
-  double complexity_[2] = {0, 0};  // [0] P, [1] I
-  double last_q_ = 0;               // of the last P picture
-  std::vector<uint8_t> scratch_;
+  GopRateControl rate_;
+  double last_q_ = 0;  // of the last picture coded
 };
 
 }  // namespace mpeg

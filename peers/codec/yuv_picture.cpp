@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace mpeg {
 
@@ -81,6 +82,18 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     std::copy_n(&p->cr[static_cast<size_t>(chroma_h - 1) * p->chroma_stride], p->chroma_stride,
                 &p->cr[static_cast<size_t>(y) * p->chroma_stride]);
   }
+}
+
+bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my) {
+  for (int r = 0; r < 16; ++r) {
+    const size_t at = static_cast<size_t>(my * 16 + r) * a.luma_stride + mx * 16;
+    if (std::memcmp(&a.y[at], &b.y[at], 16) != 0) return false;
+  }
+  for (int r = 0; r < 8; ++r) {
+    const size_t at = static_cast<size_t>(my * 8 + r) * a.chroma_stride + mx * 8;
+    if (std::memcmp(&a.cb[at], &b.cb[at], 8) != 0 || std::memcmp(&a.cr[at], &b.cr[at], 8) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace mpeg

@@ -16,6 +16,9 @@ struct YuvPicture {
   bool Allocate(int w, int h);
 };
 
+// Whether macroblock (mx, my) holds the same samples in two pictures of one size.
+bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my);
+
 // Converts an RGB frame (3 or 4 bytes a pixel in B, G, R order, rows of stride bytes; the
 // first row in memory is the bottom one when bottom_up) of the picture's size into the
 // picture with BT.601 studio-range coefficients, averaging each 2 x 2 square for chroma and

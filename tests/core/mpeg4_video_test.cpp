@@ -162,7 +162,6 @@ struct Clip {
   int width, height, fps, frames;
   uint32_t bit_rate;
   double psnr_floor;   // average luma PSNR, dB
-  bool check_rate;     // whether the clip moves enough to fill its bit rate
 };
 
 struct Result {
@@ -233,24 +232,21 @@ TEST_P(Mpeg4Clips, FfmpegDecodesTheSourceNearTheBitRate) {
   printf("    %s: %.2f dB average, %.2f worst, %.0f kbit/s for %u\n", c.name, average, worst, kbps,
          c.bit_rate / 1000);
   EXPECT_GE(average, c.psnr_floor);
-  if (c.check_rate) {
-    EXPECT_GT(kbps, c.bit_rate / 1000.0 * 0.8);
-    EXPECT_LT(kbps, c.bit_rate / 1000.0 * 1.2);
-  } else {
-    EXPECT_LT(kbps, c.bit_rate / 1000.0 * 1.2);
-  }
+  // A still screen too: coded at the finest quantiser, then stuffed.
+  EXPECT_GT(kbps, c.bit_rate / 1000.0 * 0.8);
+  EXPECT_LT(kbps, c.bit_rate / 1000.0 * 1.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clips, Mpeg4Clips,
-    testing::Values(Clip{"panning_328x240", Panning, 328, 240, 15, 36, 500000, 44, true},
-                    Clip{"panning_low_rate", Panning, 328, 240, 15, 36, 150000, 34, true},
-                    Clip{"scrolling_text_320x200", ScrollingText, 320, 200, 20, 50, 800000, 31, true},
-                    Clip{"still_desktop_odd_size", StillDesktop, 200, 136, 10, 30, 300000, 46, false}),
+    testing::Values(Clip{"panning_328x240", Panning, 328, 240, 15, 36, 500000, 47},
+                    Clip{"panning_low_rate", Panning, 328, 240, 15, 45, 150000, 35},
+                    Clip{"scrolling_text_320x200", ScrollingText, 320, 200, 20, 50, 800000, 33},
+                    Clip{"still_desktop_odd_size", StillDesktop, 200, 136, 10, 30, 300000, 50}),
     [](const testing::TestParamInfo<Clip>& info) { return std::string(info.param.name); });
 
 TEST(Mpeg4Encoder, KeyFramesCarryTheHeadersAtTheInterval) {
-  const Clip c{"still", StillDesktop, 64, 48, 10, 25, 100000, 0, false};
+  const Clip c{"still", StillDesktop, 64, 48, 10, 25, 100000, 0};
   const Result r = EncodeClip(c, 10);
   std::vector<int> types;
   std::vector<size_t> vops, headers;
@@ -276,7 +272,8 @@ TEST(Mpeg4Encoder, KeyFramesCarryTheHeadersAtTheInterval) {
 }
 
 TEST(Mpeg4Encoder, AStillScreenIsSentAsSkippedMacroblocks) {
-  const Clip c{"still", StillDesktop, 320, 240, 10, 7, 400000, 0, false};
+  // A rate the key picture's debt keeps from being stuffed within these pictures.
+  const Clip c{"still", StillDesktop, 320, 240, 10, 7, 100000, 0};
   const Result r = EncodeClip(c, 100);
   const int macroblocks = 20 * 15;
   // Everything but the cursor's macroblocks (when it blinks) is left out; one picture may

@@ -149,19 +149,19 @@ TEST(MpegVideoEncoder, RepeatedPicturesCostLittle) {
 // ffmpeg decodes every picture; the luma keeps a PSNR floor and the stream its rate.
 TEST(MpegVideoEncoderFfmpeg, DecodesToTheSourceAtTheTargetRate) {
   if (!testing_ffmpeg::Installed()) GTEST_SKIP() << "ffmpeg is not installed";
+  // Content too easy to fill the rate is coded at the finest quantiser and stuffed.
   struct Case {
     Clip clip;
     bool mpeg1;
     uint32_t bit_rate;
     double min_psnr;
-    bool rate_holds;  // false: content too easy to fill the rate
   } cases[] = {
-      {Clip::kScrollingText, false, 1500000, 30, true},
-      {Clip::kScrollingText, true, 1500000, 30, true},
-      {Clip::kSmoothMotion, false, 600000, 34, true},
-      {Clip::kSmoothMotion, true, 300000, 30, true},
-      {Clip::kWindowOverStillDesktop, false, 1000000, 38, false},
-      {Clip::kWindowOverStillDesktop, true, 1000000, 38, false},
+      {Clip::kScrollingText, false, 1500000, 36},
+      {Clip::kScrollingText, true, 1500000, 37},
+      {Clip::kSmoothMotion, false, 600000, 49},
+      {Clip::kSmoothMotion, true, 300000, 48},
+      {Clip::kWindowOverStillDesktop, false, 1000000, 50},
+      {Clip::kWindowOverStillDesktop, true, 1000000, 50},
   };
   const int frames = 45;
   for (const Case& c : cases) {
@@ -178,6 +178,6 @@ TEST(MpegVideoEncoderFfmpeg, DecodesToTheSourceAtTheTargetRate) {
     EXPECT_GT(LumaPsnr(e.source, decoded, 176, 144), c.min_psnr);
     const double rate = e.stream.size() * 8.0 / (frames / 30.0);
     EXPECT_LT(rate, c.bit_rate * 1.2);
-    if (c.rate_holds) EXPECT_GT(rate, c.bit_rate * 0.8);
+    EXPECT_GT(rate, c.bit_rate * 0.8);
   }
 }

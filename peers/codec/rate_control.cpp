@@ -1,0 +1,138 @@
+#include "peers/codec/rate_control.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mpeg {
+namespace {
+
+// Size ~ complexity / q^kAlpha (measured on screen content: text 0.55, a desktop's P
+// pictures less; natural pictures nearer 1). Re-coding and the balance correct the rest.
+constexpr double kAlpha = 0.6;
+// An I picture is coded a little finer than the P pictures after it: what stays on the
+// screen keeps its quality for the whole interval.
+constexpr double kIntraFactor = 0.8;
+constexpr double kIntraShare = 0.35;
+constexpr double kFirstIntraShare = 0.25;
+
+}  // namespace
+
+void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval,
+                           double min_q, double max_q, double max_picture_bits) {
+  fps_ = frames_per_second > 0 ? frames_per_second : 30;
+  frame_bits_ = std::max(1.0, bit_rate / fps_);
+  key_interval_ = std::max(1, key_interval);
+  balance_ = 0;
+  min_q_ = min_q;
+  max_q_ = max_q;
+  max_picture_bits_ = max_picture_bits;
+  complexity_[0] = complexity_[1] = 0;
+  last_inter_q_ = 0;
+  position_ = 0;
+  // The first key picture's guess, from the bits a sample gets; it is coded again if far off.
+  const double bpp = frame_bits_ / std::max(1, pixels);
+  first_q_ = Clamp(bpp > 0.2 ? 2 : bpp > 0.1 ? 4 : bpp > 0.05 ? 6 : bpp > 0.02 ? 10 : 16);
+}
+
+double GopRateControl::Clamp(double q) const { return std::min(max_q_, std::max(min_q_, q)); }
+
+int GopRateControl::Left(bool intra) const { return intra ? key_interval_ : std::max(1, key_interval_ - position_); }
+
+double GopRateControl::Remaining(bool intra) const {
+  // The balance is settled over the interval, but never over less than a second: a debt
+  // left near the interval's end passes on rather than crushing its last pictures.
+  const int n = Left(intra);
+  const double due = n * frame_bits_;
+  return std::max(due * 0.3, due - balance_ * std::min(1.0, n / std::max(fps_, 1.0)));
+}
+
+double GopRateControl::Complexity(bool intra) const {
+  if (intra) return complexity_[1];
+  // Until a P picture was coded: a sixth of the I picture (on the safe side: P pictures of
+  // moving content cost about that, those of a still screen far less).
+  return complexity_[0] > 0 ? complexity_[0] : complexity_[1] / 6;
+}
+
+double GopRateControl::Predict(bool intra, double q) const {
+  return Complexity(intra) / std::pow(std::max(q, 0.5), kAlpha);
+}
+
+double GopRateControl::Quantiser(bool intra) const {
+  if (complexity_[1] <= 0) return first_q_;
+  const int n = Left(intra);
+  double sum = (n - (intra ? 1 : 0)) * Complexity(false);
+  if (intra) sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
+  double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
+  if (intra && complexity_[0] <= 0) {
+    // No P picture yet to say what the interval's others cost: the key picture takes a
+    // fixed share (screen content: the P pictures after it cost little).
+    q = std::pow(Complexity(true) / (Remaining(true) * kFirstIntraShare), 1 / kAlpha);
+  } else if (intra) {
+    q *= kIntraFactor;
+    // However costly the P pictures look, they get most of the interval: a key picture that
+    // takes half of it starves them into a coarse end (and the next key picture pays).
+    const double cap = Remaining(true) * kIntraShare;
+    if (Predict(true, q) > cap) q = std::pow(Complexity(true) / cap, 1 / kAlpha);
+  }
+  // P pictures move by at most half their quantiser, so quality does not flicker.
+  if (!intra && last_inter_q_ > 0) q = std::min(last_inter_q_ * 1.5, std::max(last_inter_q_ / 1.5, q));
+  q = Clamp(q);
+  // Never a picture the decoder's buffer cannot hold.
+  if (max_picture_bits_ > 0) {
+    const double limit = max_picture_bits_ * (intra ? 0.5 : 0.25);
+    if (Predict(intra, q) > limit) q = Clamp(std::pow(Complexity(intra) / limit, 1 / kAlpha));
+  }
+  return q;
+}
+
+double GopRateControl::Retry(bool intra, double q, uint64_t bits) const {
+  const double b = static_cast<double>(bits);
+  GopRateControl learnt = *this;
+  learnt.complexity_[intra ? 1 : 0] = std::max(1.0, b * std::pow(q, kAlpha));
+  double next = 0;
+  if (intra) {
+    // A key picture off its share by more than a third: every P picture after it pays.
+    const double share = Predict(true, q);
+    if (complexity_[1] <= 0 || b > share * 1.4 || b < share * 0.7) next = learnt.Quantiser(true);
+  } else {
+    // A P picture far over its share (a new window): coarser, the rest of the interval
+    // would otherwise pay for it.
+    const double share = Remaining(false) / Left(false);
+    if (b > 2.5 * share && b > 2 * Predict(false, q))
+      next = Clamp(std::min(q * 2.5, q * std::pow(b / (1.5 * share), 1 / kAlpha)));
+  }
+  if (max_picture_bits_ > 0 && b > max_picture_bits_ * (intra ? 0.5 : 0.25))
+    next = std::max(next, Clamp(q * 1.5));
+  return next > 0 && std::fabs(next - q) >= std::max(0.25, q * 0.1) ? next : 0;
+}
+
+uint64_t GopRateControl::Stuffing(double q, uint64_t bits) const {
+  if (q > min_q_ + 0.01) return 0;
+  // Saved bits up to a quarter of a second are kept for the next busy moment; beyond that
+  // the stream is filled, at most a few pictures' worth at a time.
+  const double after = balance_ + static_cast<double>(bits) - frame_bits_;
+  const double keep = frame_bits_ * fps_ * 0.25;
+  if (after >= -keep) return 0;
+  double stuff = std::min(-keep - after, 4 * frame_bits_);
+  if (max_picture_bits_ > 0) stuff = std::min(stuff, std::max(0.0, max_picture_bits_ * 0.25 - bits));
+  return static_cast<uint64_t>(stuff / 8) * 8;
+}
+
+void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffing) {
+  const double b = static_cast<double>(bits);
+  if (q > 0) {
+    const double c = std::max(1.0, b * std::pow(q, kAlpha));
+    // P pictures of a screen come and go (a still second, then a new window): their
+    // complexity is a running mean.
+    complexity_[intra ? 1 : 0] = intra || complexity_[0] <= 0 ? c : 0.7 * complexity_[0] + 0.3 * c;
+    if (!intra) last_inter_q_ = q;
+  }
+  position_ = intra ? 1 : position_ + 1;
+  balance_ += b + static_cast<double>(stuffing) - frame_bits_;
+  // Saved bits are not hoarded beyond a second's worth (a still screen would otherwise
+  // license a burst later); debt is bounded by a few seconds.
+  const double second = frame_bits_ * fps_;
+  balance_ = std::min(second * 4, std::max(-second, balance_));
+}
+
+}  // namespace mpeg

@@ -1,0 +1,53 @@
+// Steering a video encoder towards a bit rate, for both encoders (pure core). A key-frame
+// interval (one I picture, n - 1 P pictures) gets n pictures' worth of bits; one quantiser for
+// what is left of the interval is chosen so that the pictures' predicted sizes fill what is
+// left of its budget. A picture type's size at quantiser q is modelled as complexity / q^0.6
+// (screen content does not shrink like 1/q: text keeps most of its levels at any q), its
+// complexity learnt from the pictures coded. Bits spent beyond the budget are paid back over
+// the interval; where even the finest quantiser leaves the stream short, the encoder stuffs,
+// so a constant-rate stream keeps its rate.
+#pragma once
+#include <cstdint>
+
+namespace mpeg {
+
+class GopRateControl {
+ public:
+  // bit_rate in bit/s; frames_per_second > 0; pixels of a picture (for the first guess);
+  // key_interval: pictures from one I picture to the next; the quantiser's range; the largest
+  // picture the decoder's buffer takes (bits, 0: no limit).
+  void Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval, double min_q,
+             double max_q, double max_picture_bits);
+  // The quantiser for the next picture (fractional; an encoder with whole quantisers rounds).
+  double Quantiser(bool intra) const;
+  // The bits the next picture is expected to take at quantiser q.
+  double Predict(bool intra, double q) const;
+  // Whether a picture that took bits at q should be coded again, and at what quantiser (0:
+  // keep it): a picture far over its share, a key picture far from it.
+  double Retry(bool intra, double q, uint64_t bits) const;
+  // After a picture was coded at q in bits: the bits of stuffing to append (a multiple of 8)
+  // when the finest quantiser still leaves the stream short of its rate.
+  uint64_t Stuffing(double q, uint64_t bits) const;
+  // After a picture was coded at q in bits, with stuffing bits after it (q 0: a repeated
+  // picture that says nothing of the content's complexity).
+  void Update(bool intra, double q, uint64_t bits, uint64_t stuffing = 0);
+
+ private:
+  double Clamp(double q) const;
+  double Remaining(bool intra) const;  // the budget of what is left of the interval
+  int Left(bool intra) const;          // pictures left in the interval, this one included
+  double Complexity(bool intra) const;
+
+  double frame_bits_ = 0;  // bits per picture at the bit rate
+  double fps_ = 30;
+  double balance_ = 0;     // bits spent beyond the budget so far (negative: saved)
+  double complexity_[2] = {0, 0};  // P, I: bits * q^kAlpha
+  double first_q_ = 8;
+  double last_inter_q_ = 0;
+  int key_interval_ = 60;
+  int position_ = 0;  // pictures since the last I picture
+  double min_q_ = 1, max_q_ = 31;
+  double max_picture_bits_ = 0;
+};
+
+}  // namespace mpeg
