@@ -12,8 +12,8 @@ constexpr double kAlpha = 0.6;
 // An I picture is coded a little finer than the P pictures after it: what stays on the
 // screen keeps its quality for the whole interval.
 constexpr double kIntraFactor = 0.8;
-constexpr double kIntraShare = 0.35;
-constexpr double kFirstIntraShare = 0.25;
+constexpr double kIntraShare = 0.6;
+constexpr double kFirstIntraShare = 0.5;
 
 }  // namespace
 
@@ -65,12 +65,12 @@ double GopRateControl::Quantiser(bool intra) const {
   double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
   if (intra && complexity_[0] <= 0) {
     // No P picture yet to say what the interval's others cost: the key picture takes a
-    // fixed share (screen content: the P pictures after it cost little).
+    // fixed share (screen content: the P pictures after it mostly move or keep it).
     q = std::pow(Complexity(true) / (Remaining(true) * kFirstIntraShare), 1 / kAlpha);
   } else if (intra) {
     q *= kIntraFactor;
-    // However costly the P pictures look, they get most of the interval: a key picture that
-    // takes half of it starves them into a coarse end (and the next key picture pays).
+    // However cheap the P pictures look, they keep a good part of the interval: a new window
+    // or a scroll needs room.
     const double cap = Remaining(true) * kIntraShare;
     if (Predict(true, q) > cap) q = std::pow(Complexity(true) / cap, 1 / kAlpha);
   }
