@@ -81,8 +81,8 @@ sample() {  # minute
 }
 for minute in $(seq 0 "$minutes"); do
   now=$(date +%s)
-  # The last sample a few seconds before the driver presses Stop.
-  due=$((start + (minute < minutes ? minute * 60 : seconds - 5)))
+  # The last sample some seconds before the driver presses Stop.
+  due=$((start + (minute < minutes ? minute * 60 : seconds - 15)))
   [ "$now" -lt "$due" ] && sleep $((due - now))
   kill -0 "$driver" 2>/dev/null || break
   sample "$minute"
@@ -122,9 +122,8 @@ awk '
     bad = 0
     for (key in keys) {
       base = v[key, 1]; if (base == "") continue
-      max = base
-      for (m = 2; m <= last; m++) if (v[key, m] != "" && v[key, m] + 0 > max) max = v[key, m] + 0
-      end = v[key, last]; if (end == "") end = base
+      max = base; end = base
+      for (m = 2; m <= last; m++) if (v[key, m] != "") { end = v[key, m]; if (end + 0 > max) max = end + 0 }
       if (key ~ /_kb$/) { limit = base * 0.05; if (limit < 4096) limit = 4096 } else limit = 16
       verdict = (end - base > limit || max - base > limit) ? "GROWS" : "ok"
       if (verdict != "ok") bad = 1
