@@ -192,11 +192,14 @@ int SegmentJoin() {
   }
   PumpWait(kJoinWaitMs);
   // The inputs are deleted only when clipweld reported success and its output holds both
-  // inputs' data (MergeHoldsBoth); anything less would lose part of the recording.
+  // inputs' data (MergeHoldsBoth, or MergeSpansBoth when packing left it smaller); anything
+  // less would lose part of the recording.
   uint64_t mergedBytes = 0;
   const bool merged = result.finished && result.exitCode == 0 &&
                       RecordingFileLength(merge.c_str(), mergedBytes) &&
-                      MergeHoldsBoth(earlierBytes, segmentBytes, mergedBytes);
+                      (MergeHoldsBoth(earlierBytes, segmentBytes, mergedBytes) ||
+                       MergeSpansBoth(RecordingFileDuration(joined.c_str()), RecordingFileDuration(current),
+                                      RecordingFileDuration(merge.c_str())));
   if (!merged || !ReplaceFile(merge.c_str(), joined.c_str())) {
     KeepSegmentsApart();
     return 0;

@@ -2,10 +2,13 @@
 
 #include "recorder/engine/file_naming.h"
 #include "recorder/engine/file_naming_core.h"
+#include "recorder/engine/recording_duration.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/handles.h"
 #include "ui/path_split.h"
 #include "ui/win.h"
+
+#include <vector>
 
 std::string JoinedFilePath() { return std::string(g_settings.recordingFolder) + "\\Kel_Paused.wmv"; }
 
@@ -24,6 +27,16 @@ bool RecordingFileLength(const char* path, uint64_t& bytes) {
 uint64_t RecordingFileLengthOrZero(const char* path) {
   uint64_t bytes = 0;
   return RecordingFileLength(path, bytes) ? bytes : 0;
+}
+
+int64_t RecordingFileDuration(const char* path) {
+  FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return -1;
+  std::vector<uint8_t> head(kRecordingHeadBytes);
+  DWORD read = 0;
+  if (!ReadFile(file.get(), head.data(), DWORD(head.size()), &read, nullptr)) return -1;
+  return RecordingDuration(head.data(), read);
 }
 
 bool OpenableForReading(const char* path) {

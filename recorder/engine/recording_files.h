@@ -14,6 +14,8 @@ std::string MergeFilePath();
 bool RecordingFileLength(const char* path, uint64_t& bytes);
 // Length, or 0 when the file cannot be opened.
 uint64_t RecordingFileLengthOrZero(const char* path);
+// How long the recording plays (100-ns units) by its file's header; -1 when it cannot be read.
+int64_t RecordingFileDuration(const char* path);
 bool OpenableForReading(const char* path);
 bool FileExists(const char* path);
 // Deletes the file when it exists; true when none is left.

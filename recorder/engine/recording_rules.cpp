@@ -41,3 +41,8 @@ bool MergeHoldsBoth(uint64_t input1Bytes, uint64_t input2Bytes, uint64_t outputB
   return outputBytes >= input1Bytes && outputBytes >= input2Bytes &&
          outputBytes + allowance >= both;
 }
+
+bool MergeSpansBoth(int64_t input1Duration, int64_t input2Duration, int64_t outputDuration) {
+  if (input1Duration < 0 || input2Duration < 0 || outputDuration < 0) return false;
+  return outputDuration >= input1Duration && outputDuration - input1Duration >= input2Duration - input2Duration / 2;
+}

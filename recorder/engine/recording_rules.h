@@ -25,3 +25,8 @@ bool TimeLimitReached(int32_t maxFileTimeSeconds, int64_t now, int64_t segmentSt
 // may be dropped: an allowance of 64 KB and a thousandth of the inputs. An output that misses a
 // segment of any length that matters is refused.
 bool MergeHoldsBoth(uint64_t input1Bytes, uint64_t input2Bytes, uint64_t outputBytes);
+// The same judged by how long the files play (100-ns units, -1 unknown): a join packs the media
+// anew, and a short segment of a still screen can fit into what the first input's packets left
+// empty, so that the output is hardly larger than the first input. Refused when a duration is
+// unknown or the output misses half the second input or more.
+bool MergeSpansBoth(int64_t input1Duration, int64_t input2Duration, int64_t outputDuration);

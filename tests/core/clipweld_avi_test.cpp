@@ -9,6 +9,7 @@
 #include "peers/clipweld/avi_join.h"
 #include "peers/codec/layer2_stream.h"
 #include "peers/clipweld/avi_reader.h"
+#include "recorder/engine/recording_duration.h"
 #include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
@@ -130,6 +131,9 @@ TEST(ClipweldAvi, SecondSegmentFollowsTheFirstSlotForSlotWithItsAudioAfterPaddin
   ASSERT_TRUE(JoinAvi(&again, &three, &out2).ok());
   Read twice = ReadBack(out2);
   ASSERT_EQ(twice.slotNumbers.size(), 13u);
+  // The recorder's check of a join reads the durations from the files' headers.
+  EXPECT_EQ(RecordingDuration(out.bytes.data(), out.bytes.size()), 11 * kFrame);
+  EXPECT_EQ(RecordingDuration(out2.bytes.data(), out2.bytes.size()), 13 * kFrame);
   EXPECT_EQ(twice.slotNumbers[11], 200u);
   EXPECT_EQ(twice.audio.size(), 13u * kAudioPerFrame);
 }

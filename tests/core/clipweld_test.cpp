@@ -11,6 +11,7 @@
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/clipweld/asf_join.h"
 #include "peers/clipweld/clipweld_options.h"
+#include "recorder/engine/recording_duration.h"
 #include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
@@ -236,6 +237,10 @@ TEST(ClipweldJoin, SecondFollowsFirst) {
   EXPECT_EQ(Count(r, 1), 19u);
   EXPECT_EQ(r.info.playDuration, uint64_t(19 * kFrame));
   EXPECT_TRUE(r.info.hasIndex);
+  // The recorder's check of a join reads the durations from the files' headers.
+  EXPECT_EQ(RecordingDuration(one.bytes.data(), one.bytes.size()), 12 * kFrame);
+  EXPECT_EQ(RecordingDuration(out.bytes.data(), out.bytes.size()), 19 * kFrame);
+  EXPECT_EQ(RecordingDuration(out.bytes.data(), 60), -1);  // cut off before the figures
   int frame = 0;
   for (const auto& o : r.objects) {
     if (o.stream != 0) continue;

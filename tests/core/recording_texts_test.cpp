@@ -161,4 +161,21 @@ TEST(RecordingRules, MergeMustHoldBothInputs) {
     EXPECT_EQ(MergeHoldsBoth(c.a, c.b, c.out), c.ok) << c.a << " + " << c.b << " -> " << c.out;
 }
 
+TEST(RecordingRules, MergeMustSpanBothInputs) {
+  const int64_t s = 10000000;
+  struct Case { int64_t a, b, out; bool ok; } cases[] = {
+      {8 * s, s, 9 * s, true},                 // a second of a still screen joined
+      {8 * s, s, 9 * s - s / 15, true},        // a frame short
+      {8 * s, s, 8 * s, false},                // the segment dropped
+      {8 * s, s, 8 * s + s / 3, false},        // most of it dropped
+      {8 * s, s, 5 * s, false},                // part of the first lost
+      {8 * s, 0, 8 * s, true},                 // an empty segment
+      {-1, s, 9 * s, false},                   // a duration that could not be read
+      {8 * s, -1, 9 * s, false},
+      {8 * s, s, -1, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MergeSpansBoth(c.a, c.b, c.out), c.ok) << c.a << " + " << c.b << " -> " << c.out;
+}
+
 }  // namespace
