@@ -35,8 +35,9 @@ HRESULT TransformInputPin::OnNewSegment(REFERENCE_TIME start, REFERENCE_TIME sto
                                         : S_OK;
 }
 
+// The filter's input pin is built before its output pin.
 TransformOutputPin::TransformOutputPin(TransformFilter* filter, const wchar_t* name)
-    : OutputPin(filter, name), owner_(filter) {}
+    : OutputPin(filter, name), owner_(filter), seeking_(this, &filter->Input()) {}
 
 HRESULT TransformOutputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   if (!owner_->Input().IsConnected()) return VFW_E_NOT_CONNECTED;
@@ -54,7 +55,13 @@ HRESULT TransformOutputPin::DecideBufferSize(IMemAllocator* allocator,
 }
 
 HRESULT TransformOutputPin::QueryExtra(REFIID iid, void** out) {
-  return SUCCEEDED(owner_->OutputPinExtra(iid, out)) ? S_OK : OutputPin::QueryExtra(iid, out);
+  if (SUCCEEDED(owner_->OutputPinExtra(iid, out))) return S_OK;
+  if (iid == IID_IMediaSeeking) {
+    *out = static_cast<IMediaSeeking*>(&seeking_);
+    AddRef();
+    return S_OK;
+  }
+  return OutputPin::QueryExtra(iid, out);
 }
 
 HRESULT TransformOutputPin::CompleteConnect(IPin* peer) {

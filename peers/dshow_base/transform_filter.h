@@ -3,6 +3,7 @@
 #pragma once
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
+#include "peers/dshow_base/seeking_pass_through.h"
 
 namespace dsb {
 
@@ -34,10 +35,12 @@ class TransformOutputPin : public OutputPin {
  protected:
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
   HRESULT CompleteConnect(IPin* peer) override;
+  // The filter's OutputPinExtra first, then IMediaSeeking handed upstream.
   HRESULT QueryExtra(REFIID iid, void** out) override;
 
  private:
   TransformFilter* owner_;
+  SeekingPassThrough seeking_;
 };
 
 class TransformFilter : public Filter {

@@ -331,6 +331,7 @@ void StopOperation() {
   const uint64_t length = RecordingFileLengthOrZero(g_currentFile.ansi);
   R().earlierSegmentBytes = 0;
   SetStatusText(RecordingStoppedText(length).c_str());
+  RecordingsFolderChanged();  // the finished file shows in an open browser
   // A recording that ends, however it ends, takes its quietness with it: the next one started
   // from the panel shows its status and keeps its limits.
   R().quiet = false;

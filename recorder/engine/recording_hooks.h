@@ -3,6 +3,8 @@
 // does nothing (and reports that its window is not open). (The audio test window, which a start
 // without an audio source opens, is recorder/audio's.)
 #pragma once
+// A recording has ended: an open saved-recordings browser lists the folder again.
+void RecordingsFolderChanged();
 // Gives the saved-recordings browser the focus; false when it is not open.
 bool FocusRecordingsBrowser();
 // Closes the built-in player window; its closing runs the graph reset.

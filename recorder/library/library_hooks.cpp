@@ -6,6 +6,7 @@
 
 void OpenRecordingsBrowser() { OpenBrowser(); }
 bool FocusRecordingsBrowser() { return FocusBrowser(); }
+void RecordingsFolderChanged() { RefreshBrowser(); }
 bool FocusPlayerWindow() { return FocusPlayer(); }
 void OpenBuiltInPlayer() { OpenPlayer(); }
 void CloseBuiltInPlayer() { ClosePlayer(); }

@@ -22,6 +22,9 @@ namespace {
 
 ViewDlg* g_viewDlg = nullptr;
 
+// Posted by RefreshBrowser: the listing runs from the browser's own message handling.
+constexpr UINT kRefreshMessage = WM_APP + 21;
+
 constexpr COLORREF kListColour = RGB(224, 240, 255);
 
 struct ColumnSpec {
@@ -168,7 +171,42 @@ void ViewDlg::Listing() {
   SetCursor(old);
 }
 
+static BrowserItem* ItemOfRow(HWND lv, std::vector<BrowserItem>& items, int row) {
+  LVITEMA item = {};
+  item.mask = LVIF_PARAM;
+  item.iItem = row;
+  if (!ListView_GetItem(lv, &item) || size_t(item.lParam) >= items.size()) return nullptr;
+  return &items[size_t(item.lParam)];
+}
+
+void ViewDlg::Refresh() {
+  if (busy_) {
+    refreshPending_ = true;
+    return;
+  }
+  refreshPending_ = false;
+  std::vector<std::string> selected;
+  HWND lv = list();
+  for (int row = ListView_GetNextItem(lv, -1, LVNI_SELECTED); row >= 0;
+       row = ListView_GetNextItem(lv, row, LVNI_SELECTED))
+    if (const BrowserItem* item = ItemOfRow(lv, items_, row)) selected.push_back(item->name);
+  const int column = sortColumn_;
+  Listing();
+  SortBy(column);
+  for (int row = 0; row < ListView_GetItemCount(lv); ++row) {
+    const BrowserItem* item = ItemOfRow(lv, items_, row);
+    if (!item) continue;
+    for (const std::string& name : selected)
+      if (name == item->name) ListView_SetItemState(lv, row, LVIS_SELECTED, LVIS_SELECTED);
+  }
+}
+
+ViewDlg::Busy::~Busy() {
+  if (--dlg.busy_ == 0 && dlg.refreshPending_ && dlg.hwnd()) dlg.Refresh();
+}
+
 void ViewDlg::SortBy(int column) {
+  sortColumn_ = column;
   SortContext context = {&items_, column};
   ListView_SortItems(list(), CompareRows, reinterpret_cast<LPARAM>(&context));
 }
@@ -177,14 +215,6 @@ int ViewDlg::FirstSelected() const {
   const int row = ListView_GetNextItem(list(), -1, LVNI_SELECTED);
   if (row < 0) ShowMessage("No items selected");
   return row;
-}
-
-static BrowserItem* ItemOfRow(HWND lv, std::vector<BrowserItem>& items, int row) {
-  LVITEMA item = {};
-  item.mask = LVIF_PARAM;
-  item.iItem = row;
-  if (!ListView_GetItem(lv, &item) || size_t(item.lParam) >= items.size()) return nullptr;
-  return &items[size_t(item.lParam)];
 }
 
 void ViewDlg::PlayFile() {
@@ -207,6 +237,7 @@ void ViewDlg::ChangeFileName() {
   if (row < 0) return;
   BrowserItem* item = ItemOfRow(list(), items_, row);
   if (!item) return;
+  Busy busy(*this);
   ChangeDlg change(item->name);
   if (change.DoModal(hwnd()) != IDOK) return;
   const std::string from = PathOf(item->name);
@@ -229,6 +260,7 @@ void ViewDlg::DeleteFiles() {
     ShowMessage("No items selected");
     return;
   }
+  Busy busy(*this);
   if (ShowMessageF(MB_YESNO, "Permanently delete %d file(s) ?", count) != IDYES) return;
   std::string failed;
   int failures = 0;
@@ -272,6 +304,10 @@ void ViewDlg::OnDestroyed() {
 }
 
 bool ViewDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {
+  if (msg == kRefreshMessage) {
+    Refresh();
+    return true;
+  }
   if (msg == WM_NOTIFY) {
     const auto* header = reinterpret_cast<const NMHDR*>(lp);
     if (header->idFrom != IDC_BROWSER_LIST) return false;
@@ -311,6 +347,10 @@ void OpenBrowser() {
     return;
   }
   ShowWindow(dlg->hwnd(), SW_SHOW);
+}
+
+void RefreshBrowser() {
+  if (HWND w = BrowserWindow()) PostMessageA(w, kRefreshMessage, 0, 0);
 }
 
 bool FocusBrowser() {

@@ -14,6 +14,9 @@ class ViewDlg : public Dialog {
   // Lists the folder again: every file (no folders) with its size and last write time, newest
   // first.
   void Listing();
+  // Lists the folder again keeping the user's sort column and selection (by name); while a
+  // rename or delete waits for the user, once that is done.
+  void Refresh();
 
  protected:
   BOOL OnInitDialog() override;
@@ -33,13 +36,26 @@ class ViewDlg : public Dialog {
   void DeleteFiles();
   void OpenOutputFolder();
 
+  // Marks a command that waits for the user (its dialog or question dispatches messages): a
+  // refresh then waits for it, so the rows it works on stay the same.
+  struct Busy {
+    explicit Busy(ViewDlg& d) : dlg(d) { ++dlg.busy_; }
+    ~Busy();
+    ViewDlg& dlg;
+  };
+
   std::string folder_;
+  int sortColumn_ = kColumnModified;
+  int busy_ = 0;
+  bool refreshPending_ = false;
   std::vector<BrowserItem> items_;  // indexed by each row's lParam
   int columns_ = 0;                 // columns made by the last listing
 };
 
 // Opens the browser on the recordings folder, or gives it the focus when it is open.
 void OpenBrowser();
+// Has an open browser list the folder again (a recording has ended); returns at once.
+void RefreshBrowser();
 // Gives the browser the focus; false when it is not open.
 bool FocusBrowser();
 HWND BrowserWindow();

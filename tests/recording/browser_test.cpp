@@ -1,10 +1,13 @@
 // The saved recordings browser on a real folder: listing and sorting, the one-browser rule,
-// rename (and its refusals), deleting several files after one question, opening the folder, and
-// playing a file from the list.
+// rename (and its refusals), deleting several files after one question, opening the folder,
+// playing a file from the list, and a recording that ends while it is open.
 #include "ui/win.h"
 #include <commctrl.h>
 
+#include <string>
+
 #include "recorder/app/panel_actions.h"
+#include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/play1_dlg.h"
 #include "recorder/library/view_dlg.h"
@@ -253,6 +256,37 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot render file"});
   EXPECT_FALSE(PlayerWindow());
   EXPECT_FALSE(g_recording.playerMode);
+}
+
+// A recording that ends while the browser is open shows in it at once, in the order the user
+// chose, with the user's selection kept.
+TEST_F(BrowserTest, ShowsARecordingThatEndsWhileOpen) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  MakeFolderContents();
+  OpenRecordingsBrowser();
+  ASSERT_TRUE(BrowserWindow());
+  ClickHeading(2);  // by size
+  Select({"noext"});
+
+  RecordButtonPressed();
+  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  RecordFor(2000);
+  EXPECT_EQ(RowOf("Tavlo.wmv"), -1);  // nothing new while it records
+  g_recording.stopRequested = true;
+  RecordButtonPressed();
+  ASSERT_FALSE(g_recording.active);
+  PumpWait(300);
+
+  ASSERT_TRUE(BrowserWindow());
+  const int row = RowOf("Tavlo.wmv");
+  ASSERT_GE(row, 0) << PrintToString(Names());
+  EXPECT_NE(Cell(row, 2), "0.000");
+  EXPECT_EQ(Names().size(), 5u);
+  for (int i = 1; i < int(Names().size()); ++i)
+    EXPECT_LE(std::stod(Cell(i - 1, 2)), std::stod(Cell(i, 2))) << "row " << i;
+  EXPECT_EQ(ListView_GetSelectedCount(list()), 1u);
+  EXPECT_EQ(ListView_GetNextItem(list(), -1, LVNI_SELECTED), RowOf("noext"));
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The built-in player on what the recorder writes: each format, with and without audio, and a
-// recording joined after a pause, recorded from a two-coloured scene and played in the shared
+// The built-in player on what the recorder writes: each format, with and without audio, and
+// each format paused and resumed, recorded from a two-coloured scene and played in the shared
 // graph through Wine's DirectShow. The picture, the time text, pause, seek and closing are
 // checked as a user sees them.
 #include "ui/win.h"
@@ -154,7 +154,9 @@ class PlayerTest : public RecordingTest, public ::testing::WithParamInterface<Pl
 TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   const PlayCase& c = GetParam();
   if (GraphStandInsMissing(c.protocol)) GTEST_SKIP() << reason;
-  if (c.paused && GetFileAttributesA((program + "\\clipweld.exe").c_str()) ==
+  // The Windows Media formats join their segments with clipweld; MPEG goes on in one file.
+  const bool joins = c.protocol == kProtocolWindowsMedia9 || c.protocol == kProtocolWindowsMediaMpeg4;
+  if (c.paused && joins && GetFileAttributesA((program + "\\clipweld.exe").c_str()) ==
                       INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "clipweld.exe is not installed in the program folder";
   ASSERT_NO_FATAL_FAILURE(Record(c));
@@ -240,8 +242,11 @@ const PlayCase kCases[] = {
     {"WindowsMedia9AudioOnly", kProtocolWindowsMedia9, true, false, false, "Tavlo.wmv"},
     {"WindowsMedia9Paused", kProtocolWindowsMedia9, false, false, true, "Tavlo.wmv"},
     {"Mpeg2", kProtocolMpeg2, false, false, false, "Tavlo.mpg"},
+    {"Mpeg2Paused", kProtocolMpeg2, false, false, true, "Tavlo.mpg"},
     {"Mpeg1", kProtocolMpeg1, false, false, false, "Tavlo.mpg"},
+    {"Mpeg1Paused", kProtocolMpeg1, false, false, true, "Tavlo.mpg"},
     {"WindowsMediaMpeg4", kProtocolWindowsMediaMpeg4, false, false, false, "Tavlo.avi"},
+    {"WindowsMediaMpeg4Paused", kProtocolWindowsMediaMpeg4, false, false, true, "Tavlo.avi"},
 };
 INSTANTIATE_TEST_SUITE_P(EveryFormat, PlayerTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
