@@ -28,6 +28,7 @@ void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixe
   max_picture_bits_ = max_picture_bits;
   complexity_[0] = complexity_[1] = 0;
   last_inter_q_ = 0;
+  coded_share_ = 1;
   position_ = 0;
   // The first key picture's guess, from the bits a sample gets; it is coded again if far off.
   const double bpp = frame_bits_ / std::max(1, pixels);
@@ -46,6 +47,8 @@ double GopRateControl::Remaining(bool intra) const {
   return std::max(due * 0.3, due - balance_ * std::min(1.0, n / std::max(fps_, 1.0)));
 }
 
+double GopRateControl::Coded(int pictures) const { return std::max(1.0, pictures * coded_share_); }
+
 double GopRateControl::Complexity(bool intra) const {
   if (intra) return complexity_[1];
   // Until a P picture was coded: a sixth of the I picture (on the safe side: P pictures of
@@ -60,7 +63,7 @@ double GopRateControl::Predict(bool intra, double q) const {
 double GopRateControl::Quantiser(bool intra) const {
   if (complexity_[1] <= 0) return first_q_;
   const int n = Left(intra);
-  double sum = (n - (intra ? 1 : 0)) * Complexity(false);
+  double sum = (intra ? Coded(n - 1) : Coded(n)) * Complexity(false);
   if (intra) sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
   double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
   if (intra && complexity_[0] <= 0) {
@@ -97,7 +100,7 @@ double GopRateControl::Retry(bool intra, double q, uint64_t bits) const {
   } else {
     // A P picture far over its share (a new window): coarser, the rest of the interval
     // would otherwise pay for it.
-    const double share = Remaining(false) / Left(false);
+    const double share = Remaining(false) / Coded(Left(false));
     if (b > 2.5 * share && b > 2 * Predict(false, q))
       next = Clamp(std::min(q * 2.5, q * std::pow(b / (1.5 * share), 1 / kAlpha)));
   }
@@ -127,6 +130,7 @@ void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffi
     complexity_[intra ? 1 : 0] = intra || complexity_[0] <= 0 ? c : 0.7 * complexity_[0] + 0.3 * c;
     if (!intra) last_inter_q_ = q;
   }
+  coded_share_ = 0.9 * coded_share_ + 0.1 * (q > 0 ? 1.0 : 0.0);
   position_ = intra ? 1 : position_ + 1;
   balance_ += b + static_cast<double>(stuffing) - frame_bits_;
   // Saved bits are not hoarded beyond a second's worth (a still screen would otherwise

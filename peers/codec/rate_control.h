@@ -37,6 +37,7 @@ class GopRateControl {
   double Remaining(bool intra) const;  // the budget of what is left of the interval
   int Left(bool intra) const;          // pictures left in the interval, this one included
   double Complexity(bool intra) const;
+  double Coded(int pictures) const;    // how many of these pictures will be coded, not repeated
 
   double frame_bits_ = 0;  // bits per picture at the bit rate
   double fps_ = 30;
@@ -44,6 +45,10 @@ class GopRateControl {
   double complexity_[2] = {0, 0};  // P, I: bits * q^kAlpha
   double first_q_ = 8;
   double last_inter_q_ = 0;
+  // Running share of pictures coded rather than repeated (a slow source coded at a multiple of
+  // its rate, or frames the source skipped): repeats cost next to nothing, so the budget of
+  // what is left goes to the coded pictures among them.
+  double coded_share_ = 1;
   int key_interval_ = 60;
   int position_ = 0;  // pictures since the last I picture
   double min_q_ = 1, max_q_ = 31;

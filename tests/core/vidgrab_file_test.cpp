@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "peers/asf_writer/asf_mux.h"
 #include "peers/vidgrab/recording_file.h"
 #include "tests/support/memory_bytes.h"
 
@@ -92,13 +93,10 @@ TEST(VidgrabFile, EachContainerShowsRegionRateFramesCodecsAndRates) {
     const char* extension;
     const char* vcodec;
     int codedRate;  // MPEG-1 codes 10 fps as 30, each picture followed by two repeats
-    // The video coder's rate control keeps less than a second's credit, so a picture followed
-    // by two repeats gets only half of the three pictures' bits: MPEG-1 below 24 fps stays short.
-    bool holdsRate;
-  } cases[] = {{Container::kAvi, false, "avi", "mpeg4", 10, true},
-               {Container::kAsf, false, "wmv", "mpeg4", 10, true},
-               {Container::kMpeg, false, "mpg", "mpeg2video", 10, true},
-               {Container::kMpeg, true, "mpg", "mpeg1video", 30, false}};
+  } cases[] = {{Container::kAvi, false, "avi", "mpeg4", 10},
+               {Container::kAsf, false, "wmv", "mpeg4", 10},
+               {Container::kMpeg, false, "mpg", "mpeg2video", 10},
+               {Container::kMpeg, true, "mpg", "mpeg1video", 30}};
   constexpr int kSlots = 40;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.extension) + " " + c.vcodec);
@@ -140,8 +138,10 @@ TEST(VidgrabFile, EachContainerShowsRegionRateFramesCodecsAndRates) {
     EXPECT_EQ(p["a.codec_name"], "mp2");
     EXPECT_EQ(p["a.sample_rate"], "44100");
     EXPECT_EQ(p["a.channels"], "2");
-    const double kbps = sink.bytes.size() * 8.0 / (kSlots / 10.0) / 1000;
-    if (c.holdsRate) EXPECT_NEAR(kbps, 596, 596 * 0.2) << "video 500 + audio 96 kbit/s";
+    // ASF packets have one fixed size: the last one is padded, whatever the rate.
+    const double padding = c.container == Container::kAsf ? kAsfPacketSize : 0;
+    const double kbps = (sink.bytes.size() - padding) * 8.0 / (kSlots / 10.0) / 1000;
+    EXPECT_NEAR(kbps, 596, 596 * 0.2) << "video 500 + audio 96 kbit/s";
   }
 }
 

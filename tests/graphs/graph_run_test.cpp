@@ -231,11 +231,10 @@ TEST_P(MpegRun, WritesVideoAndAudio) {
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
   const double seconds = RunAndReset();
   const bool mpeg1 = GetParam() == kProtocolMpeg1;
-  // MPEG-1 codes 15 fps as 30, each picture followed by a repeat; the video coder's rate
-  // control keeps too little credit for the repeats' unused bits, so its rate is not checked.
+  // MPEG-1 codes 15 fps as 30, each picture followed by a repeat.
   ExpectFile(true, true, seconds,
              mpeg1 ? "vcodec=mpeg1video acodec=mp2 abitrate=128000" : "vcodec=mpeg2video acodec=mp2 abitrate=128000",
-             mpeg1 ? 2 : 1, mpeg1 ? 0 : kVideoKbps + kAudioKbps);
+             mpeg1 ? 2 : 1, kVideoKbps + kAudioKbps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, MpegRun, ::testing::Values(kProtocolMpeg2, kProtocolMpeg1));

@@ -117,11 +117,11 @@ TEST(Vidgrab, RecordsTheRegionAndTheRelaysAudio) {
     bool shutDown;  // finish with "packet ready" 100 (shut-down) instead of "screen capture message"
     const char* codecs;
     int rate;  // as coded: MPEG-1 codes 10 fps as 30, each picture followed by two repeats
-    int kbps;  // 0: not checked (MPEG-1's repeats leave its rate control short)
+    int kbps;
   } cases[] = {{1, "Räume 1 Tavlo.wmv", false, "vcodec=mpeg4 acodec=mp2", 10, kVideoKbps + kAudioKbps},
                {3, "Aufnahme mit Ton.avi", true, "vcodec=mpeg4 acodec=mp2", 10, kVideoKbps + kAudioKbps},
                {0, "mpeg2.mpg", false, "vcodec=mpeg2video acodec=mp2", 10, kVideoKbps + kAudioKbps},
-               {2, "mpeg1.mpg", false, "vcodec=mpeg1video acodec=mp2", 30, 0}};
+               {2, "mpeg1.mpg", false, "vcodec=mpeg1video acodec=mp2", 30, kVideoKbps + kAudioKbps}};
   NoiseWindow noise(16, 24, 320, 200);
   ASSERT_TRUE(noise.Ok());
   for (const auto& c : cases) {
