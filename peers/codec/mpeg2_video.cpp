@@ -254,21 +254,4 @@ size_t MaxCodedFrameSize(int width, int height) {
   return mbs * 1150 + static_cast<size_t>((height + 15) / 16) * 8 + 512;
 }
 
-void RateControl::Reset(uint32_t bit_rate, const FrameRateCode& rate) {
-  const double fps = static_cast<double>(rate.num) / rate.den;
-  target_bytes_ = bit_rate > 0 && fps > 0 ? bit_rate / fps / 8.0 : 0;
-  q_ = 6;
-}
-
-void RateControl::Update(size_t bytes) {
-  if (target_bytes_ <= 0) return;
-  const double ratio = static_cast<double>(bytes) / target_bytes_;
-  // Small steps: a picture much over or under its share moves the quantiser by an eighth.
-  const int step = std::max(1, q_ / 8);
-  if (ratio > 1.15)
-    q_ = std::min(31, q_ + step);
-  else if (ratio < 0.85)
-    q_ = std::max(1, q_ - step);
-}
-
 }  // namespace mpeg

@@ -78,17 +78,4 @@ size_t WriteIntraPicture(const YuvPicture& picture, int q, std::vector<uint8_t>*
 // An upper bound of the bytes WriteSequenceAndGop plus WriteIntraPicture append.
 size_t MaxCodedFrameSize(int width, int height);
 
-// One quantiser per picture, steered towards a number of bits per picture.
-class RateControl {
- public:
-  void Reset(uint32_t bit_rate, const FrameRateCode& rate);
-  int Quantiser() const { return q_; }
-  // After a picture coded at Quantiser() took bytes.
-  void Update(size_t bytes);
-
- private:
-  double target_bytes_ = 0;
-  int q_ = 6;
-};
-
 }  // namespace mpeg

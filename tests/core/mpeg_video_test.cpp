@@ -544,21 +544,6 @@ TEST(MpegVideo, FlatAreasCostLittleAndComeBackExact) {
   EXPECT_EQ(p.cr, d.picture.cr);
 }
 
-TEST(MpegVideo, RateControlMovesTheQuantiserTowardsTheTarget) {
-  RateControl rc;
-  FrameRateCode rate = ChooseFrameRate(10000000 / 10);
-  rc.Reset(800000, rate);  // 10,000 bytes a picture
-  const int start = rc.Quantiser();
-  rc.Update(40000);
-  EXPECT_GT(rc.Quantiser(), start);
-  for (int i = 0; i < 100; ++i) rc.Update(40000);
-  EXPECT_EQ(31, rc.Quantiser());
-  for (int i = 0; i < 100; ++i) rc.Update(100);
-  EXPECT_EQ(1, rc.Quantiser());
-  rc.Update(10000);
-  EXPECT_EQ(1, rc.Quantiser());  // on target: unchanged
-}
-
 // ------------------------------------------------------------------------- against ffmpeg
 
 // Every code of the table, with both signs, after runs, and escapes at the range's ends:
