@@ -3,6 +3,10 @@
 # the screen. Everything is stopped and removed on exit.
 #   bench_setup TARGET...            build, display, Wine, prefix, $out
 #   bench_animate SECONDS WIDTH HEIGHT   the moving picture over (0, 0, WIDTH, HEIGHT)
+#   winpath PATH                     the Linux path as Wine's Z: drive names it
+#   bench_record_from_panel FOLDER SECONDS LOG   Tavlo from FOLDER, Record pressed on its panel
+#       (stopped after SECONDS); sets $tavlo and $driver (their pids) and $file, the recording
+#       once it holds data ("" when none appeared within 90 s)
 bench_setup() {
   [ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
   cmake --build "$TAVLO_BUILD/win64" --target "$@" >/dev/null
@@ -26,4 +30,20 @@ bench_animate() {
     </dev/null >/dev/null 2>&1 &
   animator=$!
   sleep 2
+}
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+bench_record_from_panel() {
+  "$WINE" "$1/Tavlo.exe" </dev/null >/dev/null 2>&1 &
+  tavlo=$!
+  "$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" "$2" "$(winpath "$1")" \
+    </dev/null >"$3" 2>/dev/null &
+  driver=$!
+  file=""
+  for _ in $(seq 900); do
+    file=$(find "$1/Recordings" -type f -size +0 2>/dev/null | head -n1)
+    [ -n "$file" ] && return 0
+    sleep 0.1
+  done
 }

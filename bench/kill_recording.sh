@@ -12,7 +12,6 @@ seconds=${1:-6}
 . "$root/bench/bench_env.sh"
 bench_setup Tavlo record_from_panel vidgrab
 tavlo_start_sound
-winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 # The end of the last packet ffprobe reads in the file (seconds), or "unreadable".
 readable() {
   ffprobe </dev/null -v error -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" 2>/dev/null |
@@ -29,17 +28,7 @@ for protocol in 1 3 0 2; do
   name=$(case $protocol in 0) echo MPEG-2;; 1) echo "Windows Media 9";; 2) echo MPEG-1;; 3) echo "Windows Media MPEG4";; esac)
   folder=$("$root/scripts/install-program.sh" "$out/tavlo$protocol")
   sed -i "s/^Protocol: 1\r/Protocol: $protocol\r/" "$folder/Settings.ini"
-  "$WINE" "$folder/Tavlo.exe" </dev/null >/dev/null 2>&1 &
-  tavlo=$!
-  "$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" $((seconds + 60)) "$(winpath "$folder")" \
-    </dev/null >/dev/null 2>&1 &
-  driver=$!
-  file=""
-  for _ in $(seq 600); do
-    file=$(find "$folder/Recordings" -type f -size +0 2>/dev/null | head -n1)
-    [ -n "$file" ] && break
-    sleep 0.1
-  done
+  bench_record_from_panel "$folder" $((seconds + 60)) /dev/null
   start=$(date +%s.%N)
   sleep "$seconds"
   # Every Wine process of this Tavlo: the program itself, killed outright.

@@ -12,7 +12,6 @@ cycles=${1:-50}
 . "$root/bench/bench_env.sh"
 bench_setup recording_tests Tavlo vidgrab clipweld
 tavlo_start_sound
-winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 "$root/scripts/install-program.sh" "$out/program" >/dev/null
 mkdir -p "$out/files"
 TAVLO_PAUSE_CYCLES=$cycles TAVLO_PROGRAM_DIR=$(winpath "$out/program") \

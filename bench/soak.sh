@@ -21,7 +21,6 @@ seconds=$((minutes * 60))
 bench_setup Tavlo auxrelay record_from_panel bench_capture bench_soak_sample
 tavlo_start_sound
 sampler=$TAVLO_BUILD/win64/bench/bench_soak_sample.exe
-winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 for value in Left=0 Top=0 Right=$width Bottom=$height FrameRate=$rate; do
   "$WINE" reg add 'HKLM\SOFTWARE\Unreal\Live\URevazaDarture' /v "${value%=*}" /t REG_DWORD \
@@ -31,17 +30,7 @@ folder=$("$root/scripts/install-program.sh" "$out/program")
 sed -i "s/^Protocol: 1\r/Protocol: $protocol\r/; s/^Frame Rate: [0-9]*\r/Frame Rate: $rate\r/" "$folder/Settings.ini"
 bench_animate $((seconds + 180)) "$width" "$height"
 
-"$WINE" "$folder/Tavlo.exe" </dev/null >/dev/null 2>&1 &
-tavlo=$!
-"$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" "$seconds" "$(winpath "$folder")" \
-  </dev/null >"$out/driver.txt" 2>/dev/null &
-driver=$!
-file=""
-for _ in $(seq 900); do
-  file=$(find "$folder/Recordings" -type f -size +0 2>/dev/null | head -n1)
-  [ -n "$file" ] && break
-  sleep 0.1
-done
+bench_record_from_panel "$folder" "$seconds" "$out/driver.txt"
 [ -n "$file" ] || { echo "soak: the recording did not start"; tr -d '\r' <"$out/driver.txt"; exit 1; }
 start=$(date +%s)
 echo "Recording ${width}x${height} at $rate fps for $minutes min into $(basename "$file") ($(date -u +%H:%M) UTC)"
