@@ -49,29 +49,30 @@ void WritePackHeader(uint64_t scr27, uint32_t mux_rate, std::vector<uint8_t>* ou
   b.Put(0, 3);     // pack_stuffing_length
 }
 
+// A 33-bit 90 kHz time stamp as packs carry it: 3 + 15 + 15 bits, a marker bit after the
+// first two parts.
+static uint64_t ReadTimeStamp(BitReader& r) {
+  uint64_t base = uint64_t{r.Get(3)} << 30;
+  r.Skip(1);
+  base |= uint64_t{r.Get(15)} << 15;
+  r.Skip(1);
+  return base | r.Get(15);
+}
+
 bool ReadPackScr(const uint8_t* p, size_t size, uint64_t* scr27) {
   if (size < 12 || p[0] != 0 || p[1] != 0 || p[2] != 1 || p[3] != kPackStartCode) return false;
   if ((p[4] & 0xF1) == 0x21) {  // MPEG-1
     if ((p[6] & 1) == 0 || (p[8] & 1) == 0) return false;
     BitReader r(p + 4, 5);
     r.Skip(4);
-    uint64_t base = uint64_t{r.Get(3)} << 30;
-    r.Skip(1);
-    base |= uint64_t{r.Get(15)} << 15;
-    r.Skip(1);
-    base |= r.Get(15);
-    *scr27 = base * 300;
+    *scr27 = ReadTimeStamp(r) * 300;
     return true;
   }
   if (size < 14) return false;
   if ((p[4] & 0xC4) != 0x44 || (p[6] & 4) == 0 || (p[8] & 4) == 0 || (p[9] & 1) == 0) return false;
   BitReader r(p + 4, 6);
   r.Skip(2);
-  uint64_t base = uint64_t{r.Get(3)} << 30;
-  r.Skip(1);
-  base |= uint64_t{r.Get(15)} << 15;
-  r.Skip(1);
-  base |= r.Get(15);
+  const uint64_t base = ReadTimeStamp(r);
   r.Skip(1);
   const uint32_t ext = r.Get(9);
   *scr27 = base * 300 + ext;
