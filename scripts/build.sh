@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the trees: build/native (pure core, tests, fuzzers), build/win32, build/win64.
+# Configures and builds the trees: build/native (pure core, tests, fuzzers), build/win32, build/win64;
+# build/fuzz (the native tree optimised, for long fuzzing campaigns) only when asked for.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVLO_BUILD:-$root/build}
@@ -15,6 +16,11 @@ if [ "$what" = all ] || [ "$what" = native ]; then
   [ -f "$build/native/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build/native" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
   cmake --build "$build/native"
+fi
+if [ "$what" = fuzz ]; then
+  [ -f "$build/fuzz/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  cmake --build "$build/fuzz"
 fi
 # win32: the shipped 32-bit programs. win64: the same sources with the Windows tests and the
 # stand-ins, run under 64-bit Wine (this machine runs no 32-bit code).

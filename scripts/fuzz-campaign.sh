@@ -2,8 +2,10 @@
 # A long fuzzing campaign (not part of ./test): every fuzz target of the native tree runs for
 # RUNS inputs (default 1,000,000), starting from the seeds committed in tests/fuzz/corpus. Inputs
 # that reach new code are merged back into those seed folders (commit them); a crash, leak,
-# input slower than 30 s (the sanitized debug build on a busy machine is slow, not hung) or
-# sanitizer report stops that target and leaves its input in build/fuzz-findings/<target>/.
+# input slower than 30 s (on a busy machine slow is not hung) or sanitizer report stops that
+# target and leaves its input in build/fuzz-findings/<target>/. The targets are built in their
+# own optimised tree (build/fuzz, same sanitizers as build/native): several times the runs a
+# second of the debug build.
 #   scripts/fuzz-campaign.sh [RUNS] [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,8 +13,8 @@ build=${TAVLO_BUILD:-$root/build}
 runs=${1:-1000000}
 shift || true
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" native >/dev/null
-fuzz_dir=$build/native/tests/fuzz
+"$root/scripts/build.sh" fuzz >/dev/null
+fuzz_dir=$build/fuzz/tests/fuzz
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for exe in "$fuzz_dir"/*_fuzz; do [ -x "$exe" ] && targets+=("$(basename "$exe")"); done

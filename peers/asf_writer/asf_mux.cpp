@@ -13,6 +13,9 @@ constexpr uint32_t kPacketHeaderSize = 14;   // EC 3, flags 2, padding 2, send 4
 constexpr uint32_t kPayloadHeaderSize = 17;  // number, object, offset 4, rep 1 + 8, length 2
 constexpr int kMaxPayloads = 63;
 constexpr uint64_t kIndexInterval = 10000000;  // one entry per second
+// A day of entries at most: longer files (or a damaged time stamp days ahead) get a coarser
+// interval, so the index never costs more than half a megabyte.
+constexpr uint64_t kMaxIndexEntries = 86400;
 constexpr uint32_t kFilePropertiesSize = 104;
 constexpr uint32_t kStreamPropertiesFixed = 78;
 constexpr uint32_t kExtendedStreamPropertiesSize = 88;
@@ -181,21 +184,26 @@ bool AsfMux::End() {
 }
 
 std::vector<uint8_t> AsfMux::IndexObject() const {
-  const uint64_t entries = static_cast<uint64_t>(figures_.duration) / kIndexInterval + 1;
+  const uint64_t duration = static_cast<uint64_t>(figures_.duration);
+  uint64_t interval = kIndexInterval;
+  if (duration / interval + 1 > kMaxIndexEntries)  // whole milliseconds, as the entries count
+    interval = (duration / (kMaxIndexEntries - 1) / 10000 + 1) * 10000;
+  const uint64_t entries = duration / interval + 1;
   std::vector<uint8_t> out;
+  out.reserve(56 + 6 * entries);
   Bytes b(out);
   uint32_t maxCount = 0;
   for (const auto& k : keys_) maxCount = std::max<uint32_t>(maxCount, k.packetCount);
   b.G(kSimpleIndex);
   b.U64(56 + 6 * entries);
   b.Raw(fileId_, 16);
-  b.U64(kIndexInterval);
+  b.U64(interval);
   b.U32(maxCount);
   b.U32(static_cast<uint32_t>(entries));
   // Each entry: the latest key frame at or before its time (the first one before any).
   size_t k = 0;
   for (uint64_t i = 0; i < entries; ++i) {
-    const uint64_t ms = i * (kIndexInterval / 10000);
+    const uint64_t ms = i * (interval / 10000);
     while (k + 1 < keys_.size() && keys_[k + 1].timeMs <= ms) ++k;
     b.U32(keys_[k].firstPacket);
     b.U16(keys_[k].packetCount);

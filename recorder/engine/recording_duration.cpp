@@ -46,8 +46,8 @@ int64_t AviDuration(const uint8_t* d, size_t size) {
     if (Is(d + at, "avih") && chunk >= 20) {
       frameTime = U32(d + at + 8);  // microseconds
       frames = U32(d + at + 8 + 16);
-    } else if (Is(d + at, "LIST") && chunk >= 12 && Is(d + at + 8, "odml") && Is(d + at + 12, "dmlh")) {
-      grandFrames = U32(d + at + 20);
+    } else if (Is(d + at, "LIST") && chunk >= 16 && Is(d + at + 8, "odml") && Is(d + at + 12, "dmlh")) {
+      grandFrames = U32(d + at + 20);  // "odml", "dmlh", its size, then the count
     }
     at += 8 + chunk + (chunk & 1);
   }

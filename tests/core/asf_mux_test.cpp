@@ -59,7 +59,7 @@ struct Object {
 struct ParsedFile {
   uint64_t fileSize = 0, packets = 0, playDuration = 0;
   uint32_t headerObjects = 0, streams = 0, widthOfVideo = 0;
-  uint64_t indexEntries = 0;
+  uint64_t indexEntries = 0, indexInterval = 0;
   std::vector<Object> objects;
 };
 
@@ -125,6 +125,7 @@ ParsedFile ParseFile(const std::vector<uint8_t>& f) {
   }
   if (packet < f.size()) {
     EXPECT_EQ(Le(f, packet, 4), kIndex);
+    p.indexInterval = Le64(f, packet + 40);
     p.indexEntries = Le(f, packet + 52, 4);
     EXPECT_EQ(packet + Le64(f, packet + 16), f.size());
   }
@@ -189,6 +190,21 @@ TEST_F(AsfMuxTest, PacketsCarryEverySampleWithItsTime) {
     EXPECT_EQ(p.objects[i].key, sent[i].key) << i;
     EXPECT_TRUE(p.objects[i].data == sent[i].data) << i;
   }
+}
+
+TEST_F(AsfMuxTest, AFileOfManyDaysGetsACoarserIndexNotMillionsOfEntries) {
+  AsfMux mux;
+  ASSERT_TRUE(mux.Begin({Video(5, 16, 16)}, id_, 0, true, Sink()));
+  headerSize_ = file_.size();
+  const std::vector<uint8_t> frame(384, 7);
+  const int64_t day = 864000000000LL;
+  ASSERT_TRUE(mux.Add(0, frame.data(), 384, 0, 1000000, true));
+  ASSERT_TRUE(mux.Add(0, frame.data(), 384, 30 * day, 1000000, true));
+  Finish(mux);
+  const ParsedFile p = ParseFile(file_);
+  EXPECT_LE(p.indexEntries, 86400u);
+  EXPECT_EQ(p.indexInterval % 10000, 0u);
+  EXPECT_GE(p.indexEntries * p.indexInterval, uint64_t(30 * day));  // the whole file is covered
 }
 
 TEST_F(AsfMuxTest, WithoutIndexTheFileEndsWithTheLastPacket) {
