@@ -10,14 +10,9 @@ export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
 seconds=${1:-6}
 
 . "$root/bench/bench_env.sh"
+. "$root/tests/support/stream_end.sh"
 bench_setup Tavlo record_from_panel vidgrab
 tavlo_start_sound
-# The end of the last packet ffprobe reads in the file (seconds), or "unreadable".
-readable() {
-  ffprobe </dev/null -v error -show_entries packet=pts_time,duration_time -of csv=p=0 "$1" 2>/dev/null |
-    awk -F, '$1 != "N/A" {e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e; n++}
-             END {if (n) printf "%.2f", m; else print "unreadable"}'
-}
 verdict() {
   awk -v r="$1" -v s="$2" 'BEGIN {if (r == "unreadable" || r + 2 < s) print "FAIL"; else print "ok"}'
 }
@@ -37,7 +32,7 @@ for protocol in 1 3 0 2; do
   kill "$driver" 2>/dev/null || true
   wait "$tavlo" "$driver" 2>/dev/null || true
   recorded=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}')
-  if [ -z "$file" ]; then r=unreadable; else r=$(readable "$file"); fi
+  if [ -z "$file" ]; then r=unreadable; else r=$(stream_end "$file"); fi
   printf '%-34s %10s %10s %s\n' "Tavlo, $name" "$recorded" "$r" "$(verdict "$r" "$recorded")"
 done
 
@@ -56,6 +51,6 @@ for fmt in 1 3 0; do
   end=$(date +%s.%N)
   wait "$vidgrab" 2>/dev/null || true
   recorded=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}')
-  r=$(readable "$file")
+  r=$(stream_end "$file")
   printf '%-34s %10s %10s %s\n' "vidgrab, .$ext" "$recorded" "$r" "$(verdict "$r" "$recorded")"
 done

@@ -10,6 +10,7 @@ export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
 cycles=${1:-50}
 
 . "$root/bench/bench_env.sh"
+. "$root/tests/support/stream_end.sh"
 bench_setup recording_tests Tavlo vidgrab clipweld
 tavlo_start_sound
 "$root/scripts/install-program.sh" "$out/program" >/dev/null
@@ -34,11 +35,8 @@ while IFS= read -r line; do
   total=$(ffprobe </dev/null -v error -show_entries format=duration -of default=nw=1:nk=1 "$file")
   frames=$(ffprobe </dev/null -v error -count_frames -select_streams v:0 \
     -show_entries stream=nb_read_frames -of default=nw=1:nk=1 "$file" | head -n1)
-  # Stream ends from the last packets' times (containers differ in what they declare).
-  vend=$(ffprobe </dev/null -v error -select_streams v:0 -show_entries packet=pts_time,duration_time \
-    -of csv=p=0 "$file" | awk -F, '$1 != "N/A" {e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e} END {printf "%.3f", m}')
-  aend=$(ffprobe </dev/null -v error -select_streams a:0 -show_entries packet=pts_time,duration_time \
-    -of csv=p=0 "$file" | awk -F, '$1 != "N/A" {e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e} END {printf "%.3f", m}')
+  vend=$(stream_end "$file" v:0)
+  aend=$(stream_end "$file" a:0)
   gap=$(awk -v v="$vend" -v a="$aend" -v r="$rate" 'BEGIN {d = (v - a) * r; printf "%+.2f", d}')
   printf '%-10s %6s %10s %10.3f %10s %10s %8s %12s\n' "$format" "$n" "$recorded" "$total" "$vend" "$aend" "$frames" "$gap"
 done <"$spans"

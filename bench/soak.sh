@@ -18,6 +18,7 @@ width=1280 height=720 rate=15
 seconds=$((minutes * 60))
 
 . "$root/bench/bench_env.sh"
+. "$root/tests/support/stream_end.sh"
 bench_setup Tavlo auxrelay record_from_panel bench_capture bench_soak_sample
 tavlo_start_sound
 sampler=$TAVLO_BUILD/win64/bench/bench_soak_sample.exe
@@ -121,15 +122,10 @@ awk '
     exit bad
   }' "$series" | sort && growth=ok || growth=GROWS
 
-# Where each stream ends: the end of its last packet.
-stream_end() {
-  ffprobe </dev/null -v error -select_streams "$1" -show_entries packet=pts_time,duration_time \
-    -of csv=p=0 "$file" | awk -F, '$1 != "N/A" {e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e} END {printf "%.3f", m}'
-}
 frames=$(ffprobe </dev/null -v error -count_packets -select_streams v:0 \
   -show_entries stream=nb_read_packets -of default=nw=1:nk=1 "$file" | head -n1)
-vend=$(stream_end v:0)
-aend=$(stream_end a:0)
+vend=$(stream_end "$file" v:0)
+aend=$(stream_end "$file" a:0)
 sync=$(awk -v v="$vend" -v a="$aend" -v r="$rate" 'BEGIN {d = (v - a) * r; printf "%+.2f", d}')
 cpu=$(awk '$2 == "Tavlo.exe" && $3 == "cpu_s" {c[$1] = $4; if ($1 > l) l = $1}
   END {if (l) printf "%.3f", (c[l] - c[0]) / (l * 60)}' "$series")

@@ -9,6 +9,9 @@
 
 namespace dsb {
 
+// 100-ns units since the performance counter read counter.
+REFERENCE_TIME TimeSinceCounter(LONGLONG counter);
+
 class Pin;
 
 class Filter : public IBaseFilter {

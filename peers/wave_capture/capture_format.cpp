@@ -84,14 +84,22 @@ int64_t Duration(uint64_t bytes, const PcmFormat& f) {
          static_cast<int64_t>(bytes % f.avg_bytes) * kSecond / f.avg_bytes;
 }
 
-ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration) {
-  int64_t began = std::max<int64_t>(0, arrival - duration);
+ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration, int64_t began) {
+  // It cannot have ended after it arrived.
+  const int64_t latest = arrival - duration;
+  if (began == kUnknown || began > latest) began = latest;
   Span span;
+  span.cut = 0;
   if (!started_) {
     span.start = began;
     span.discontinuity = true;
-  } else if (restart_ || began > next_ + tolerance_) {
-    span.start = std::max(began, next_);
+    if (span.start < 0) {
+      span.cut = std::min(-span.start, duration);
+      span.start += span.cut;
+    }
+    if (span.cut == duration) return {0, 0, true, duration};  // all before the start
+  } else if (restart_ || latest > next_ + tolerance_) {
+    span.start = std::max(restart_ ? began : latest, next_);
     span.discontinuity = true;
   } else {
     span.start = next_;
@@ -99,9 +107,18 @@ ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration) {
   }
   started_ = true;
   restart_ = false;
-  span.stop = span.start + duration;
+  span.stop = span.start + duration - span.cut;
   next_ = span.stop;
   return span;
+}
+
+uint64_t BytesCovering(int64_t duration, const PcmFormat& f) {
+  if (duration <= 0 || f.block_align == 0) return 0;
+  const uint64_t d = static_cast<uint64_t>(duration);
+  const uint64_t blocks_per_second = f.avg_bytes / f.block_align;
+  const uint64_t blocks = (d / kSecond) * blocks_per_second +
+                          ((d % kSecond) * blocks_per_second + kSecond - 1) / kSecond;
+  return blocks * f.block_align;
 }
 
 }  // namespace wavecap

@@ -51,18 +51,31 @@ int DeviceBufferCount(int32_t size, const PcmFormat& f);
 int64_t Duration(uint64_t bytes, const PcmFormat& f);
 
 // Times captured buffers by when they arrive. A buffer of duration d that arrives at stream
-// time t began at t - d. Buffers follow one another without gaps while their arrival stays
-// within the tolerance of that; a later arrival (audio lost, or the device fell behind)
-// starts the timeline again at its own time, flagged as a discontinuity. Times never go
-// backwards.
+// time t began at t - d, or earlier when the device's position says so (a buffer handed over
+// late still began when the device recorded it). Buffers follow one another without gaps
+// while their arrival stays within the tolerance of that; a later arrival (audio lost, or the
+// device fell behind) starts the timeline again at its own time, flagged as a discontinuity.
+// Times never go backwards. Audio recorded before stream time 0 (the device starts before the
+// graph runs) is cut off the front, so the first buffer kept starts in step with the video.
 class ArrivalTimeline {
  public:
   explicit ArrivalTimeline(int64_t tolerance) : tolerance_(tolerance) {}
   struct Span {
     int64_t start, stop;
     bool discontinuity;
+    int64_t cut;  // leave out this much from the buffer's front (recorded before time 0)
   };
-  Span Next(int64_t arrival, int64_t duration);
+  static constexpr int64_t kUnknown = INT64_MIN;
+  // began: when the device's position puts the buffer's start, or kUnknown. A buffer cut
+  // whole (cut >= duration) is not on the timeline.
+  Span Next(int64_t arrival, int64_t duration, int64_t began = kUnknown);
+  // A buffer that follows on from the last one whatever its arrival (the last audio recorded
+  // before the graph paused, handed over once it no longer runs).
+  Span Follow(int64_t duration) {
+    const Span span = {next_, next_ + duration, false, 0};
+    next_ = span.stop;
+    return span;
+  }
   // The next buffer starts the timeline again (after a pause or a buffer not delivered).
   void Restart() { restart_ = true; }
 
@@ -72,5 +85,8 @@ class ArrivalTimeline {
   bool restart_ = false;
   int64_t next_ = 0;
 };
+
+// Whole blocks of f covering at least duration (100-ns units; 0 for none).
+uint64_t BytesCovering(int64_t duration, const PcmFormat& f);
 
 }  // namespace wavecap

@@ -1,6 +1,8 @@
 #include "peers/wave_capture/wave_capture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "peers/dshow_base/capture_category.h"
@@ -260,6 +262,11 @@ HRESULT WaveCapturePin::Active() {
     input_.Close();
     return hr;
   }
+  LARGE_INTEGER counter;
+  QueryPerformanceCounter(&counter);
+  input_started_ = counter.QuadPart;
+  device_bytes_ = 0;
+  tail_due_ = input_stopped_ = false;
   r = input_.Start();
   if (r != MMSYSERR_NOERROR) {
     SourcePin::Inactive();
@@ -298,21 +305,59 @@ HRESULT WaveCapturePin::Produce() {
   HANDLE events[2] = {StopEvent(), input_.Event()};
   DWORD w = WaitForMultipleObjects(2, events, FALSE, 500);
   if (w == WAIT_OBJECT_0) return S_OK;  // stopping
+  std::lock_guard<std::mutex> lock(input_lock_);
+  return TakeFilledBuffers() ? S_OK : E_FAIL;
+}
+
+bool WaveCapturePin::TakeFilledBuffers() {
   while (const WAVEHDR* buffer = input_.NextFilled()) {
     if (first_buffer_ms_ < 0) first_buffer_ms_ = static_cast<long>(GetTickCount() - started_ms_);
     DeliverBuffer(*buffer);
     MMRESULT r = input_.Requeue();
     if (r != MMSYSERR_NOERROR) {
       dsb::DebugLog(L"Tavlo Wave Capture: the wave input refused a buffer (error %u)", r);
-      return E_FAIL;
+      return false;
     }
   }
-  return S_OK;
+  return true;
+}
+
+void WaveCapturePin::Pausing() {
+  {
+    // A graph pauses every filter before it stops any, downstream first: while the writer
+    // still takes samples, hand over what the device recorded up to now, the buffer it was
+    // filling included, so the sound lasts as long as the picture.
+    std::lock_guard<std::mutex> lock(input_lock_);
+    if (tail_due_ && input_.IsOpen() && input_.Stop() == MMSYSERR_NOERROR) {
+      input_stopped_ = true;
+      TakeFilledBuffers();
+    }
+    tail_due_ = false;
+  }
+  SourcePin::Pausing();
+}
+
+void WaveCapturePin::Running() {
+  {
+    std::lock_guard<std::mutex> lock(input_lock_);
+    if (input_stopped_ && input_.IsOpen()) {
+      input_stopped_ = false;
+      timeline_.Restart();
+      if (input_.Start() != MMSYSERR_NOERROR)
+        dsb::DebugLog(L"Tavlo Wave Capture: cannot start the wave input again");
+    }
+  }
+  SourcePin::Running();
 }
 
 void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
+  // Where the buffer begins in everything the device recorded since it started (buffers come
+  // back in order): placed by that, a buffer handed over late keeps its time.
+  const uint64_t position = device_bytes_;
+  device_bytes_ += buffer.dwBytesRecorded;
   REFERENCE_TIME now = 0;
-  if (!owner_->StreamTime(&now)) {
+  const bool running = owner_->StreamTime(&now);
+  if (!running && !tail_due_) {
     // Paused (or not yet running): a live source delivers nothing, and the next buffer
     // after Run is timed afresh.
     ++discarded_;
@@ -321,6 +366,8 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
   }
   DWORD bytes = buffer.dwBytesRecorded;
   if (bytes == 0) return;
+  const REFERENCE_TIME duration = wavecap::Duration(bytes, stream_format_);
+  const REFERENCE_TIME began = now - dsb::TimeSinceCounter(input_started_) + wavecap::Duration(position, stream_format_);
   dsb::ComPtr<IMediaSample> sample;
   HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT);
   if (FAILED(hr) || static_cast<DWORD>(sample->GetSize()) < bytes) {
@@ -328,14 +375,25 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
     timeline_.Restart();
     return;
   }
+  // Not running any more: recorded before the pause, it follows on from the last buffer.
+  wavecap::ArrivalTimeline::Span span =
+      running ? timeline_.Next(now, duration, began) : timeline_.Follow(duration);
+  // The device runs from the pause before Run: what it recorded before stream time 0 is not
+  // part of the recording (kept, it would put the sound behind the picture throughout).
+  const DWORD cut = static_cast<DWORD>(
+      std::min<uint64_t>(bytes, wavecap::BytesCovering(span.cut, stream_format_)));
+  bytes -= cut;
+  if (bytes == 0) {
+    ++discarded_;
+    return;
+  }
   BYTE* data = nullptr;
   sample->GetPointer(&data);
   if (muted_)
     std::memset(data, stream_format_.bits == 8 ? 0x80 : 0, bytes);
   else
-    std::memcpy(data, buffer.lpData, bytes);
+    std::memcpy(data, buffer.lpData + cut, bytes);
   sample->SetActualDataLength(static_cast<long>(bytes));
-  wavecap::ArrivalTimeline::Span span = timeline_.Next(now, wavecap::Duration(bytes, stream_format_));
   REFERENCE_TIME start = span.start, stop = span.stop;
   sample->SetTime(&start, &stop);
   LONGLONG frame_start = frames_, frame_stop = frames_ + bytes / stream_format_.block_align;
@@ -346,6 +404,7 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
     frames_ = frame_stop;
     bytes_ += bytes;
     ++delivered_;
+    if (running) tail_due_ = true;
   } else {
     ++dropped_;
     timeline_.Restart();

@@ -7,6 +7,7 @@
 // silence.
 #pragma once
 #include <atomic>
+#include <mutex>
 
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
@@ -65,6 +66,11 @@ class WaveCapturePin : public dsb::SourcePin,
   HRESULT Produce() override;
 
  private:
+  void Pausing() override;
+  void Running() override;
+  // Delivers every buffer the device has filled and gives it back; false when the device
+  // refuses one. Under input_lock_.
+  bool TakeFilledBuffers();
   void DeliverBuffer(const WAVEHDR& buffer);
   void ReportRun();
 
@@ -81,6 +87,12 @@ class WaveCapturePin : public dsb::SourcePin,
   std::atomic<bool> muted_{false};
   wavecap::ArrivalTimeline timeline_;
   DWORD started_ms_ = 0;
+  LONGLONG input_started_ = 0;   // performance counter when the wave input started
+  uint64_t device_bytes_ = 0;    // everything the device handed back since then
+  // The producer thread and Pausing take buffers from the device under this lock.
+  std::mutex input_lock_;
+  bool tail_due_ = false;       // delivered while running: the audio up to a pause is owed
+  bool input_stopped_ = false;  // by a pause; started again when the graph runs
   long first_buffer_ms_ = -1;
   int64_t frames_ = 0;
   uint64_t bytes_ = 0;

@@ -39,6 +39,8 @@ MMRESULT WaveInput::Open(UINT device, const WAVEFORMATEX& format, uint32_t bytes
 
 MMRESULT WaveInput::Start() { return handle_ ? waveInStart(handle_) : MMSYSERR_INVALHANDLE; }
 
+MMRESULT WaveInput::Stop() { return handle_ ? waveInStop(handle_) : MMSYSERR_INVALHANDLE; }
+
 void WaveInput::Close() {
   if (handle_) {
     waveInReset(handle_);  // marks every queued buffer done

@@ -20,6 +20,8 @@ class WaveInput {
   // each; recording starts with Start.
   MMRESULT Open(UINT device, const WAVEFORMATEX& format, uint32_t bytes, int count);
   MMRESULT Start();
+  // Pauses recording; the buffer being filled is handed back with what it holds.
+  MMRESULT Stop();
   // Stops recording, takes the buffers back and closes the device.
   void Close();
   bool IsOpen() const { return handle_ != nullptr; }

@@ -109,9 +109,46 @@ TEST(WaveCaptureFormat, BuffersAreTimedByArrivalAndLaidEndToEnd) {
   auto e = t.Next(2550 * ms, 100 * ms);
   EXPECT_EQ(2600 * ms, e.start);
   EXPECT_TRUE(e.discontinuity);
-  // Arrival before a whole buffer could have been recorded starts at 0.
-  wavecap::ArrivalTimeline early(200 * ms);
-  EXPECT_EQ(0, early.Next(50 * ms, 100 * ms).start);
+}
+
+TEST(WaveCaptureFormat, TheDevicePositionPlacesBuffersHandedOverLateAndCutsWhatPrecedesTheStart) {
+  const int64_t ms = 10000;
+  struct Case {
+    const char* what;
+    int64_t arrival, began;  // began: by the device position (kUnknown: none)
+    int64_t start, stop, cut;
+  } cases[] = {
+      // The device started 50 ms before the graph ran: those 50 ms are left out.
+      {"recorded partly before the start", 50 * ms, wavecap::ArrivalTimeline::kUnknown, 0, 50 * ms, 50 * ms},
+      {"position earlier than arrival", 400 * ms, -30 * ms, 0, 70 * ms, 30 * ms},
+      // Handed over 300 ms late: the position, not the arrival, says when it was recorded.
+      {"handed over late", 400 * ms, 0, 0, 100 * ms, 0},
+      // A position later than the arrival allows is wrong: it cannot end after it arrived.
+      {"position too late", 400 * ms, 350 * ms, 300 * ms, 400 * ms, 0},
+      {"all before the start", 300 * ms, -100 * ms, 0, 0, 100 * ms},
+  };
+  for (const Case& c : cases) {
+    wavecap::ArrivalTimeline t(200 * ms);
+    const auto span = t.Next(c.arrival, 100 * ms, c.began);
+    EXPECT_EQ(c.start, span.start) << c.what;
+    EXPECT_EQ(c.stop, span.stop) << c.what;
+    EXPECT_EQ(c.cut, span.cut) << c.what;
+  }
+  // After a cut the next buffer follows on; after a buffer not delivered, the position
+  // leaves its gap even when the next one is handed over late.
+  wavecap::ArrivalTimeline t(200 * ms);
+  EXPECT_EQ(70 * ms, t.Next(100 * ms, 100 * ms, -30 * ms).stop);
+  EXPECT_EQ(70 * ms, t.Next(190 * ms, 100 * ms, 70 * ms).start);
+  t.Restart();
+  const auto after_drop = t.Next(700 * ms, 100 * ms, 270 * ms);
+  EXPECT_EQ(270 * ms, after_drop.start);
+  EXPECT_TRUE(after_drop.discontinuity);
+
+  const PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
+  EXPECT_EQ(0u, wavecap::BytesCovering(0, cd));
+  EXPECT_EQ(4u, wavecap::BytesCovering(1, cd));  // rounded up to a whole block
+  EXPECT_EQ(176400u, wavecap::BytesCovering(1000 * ms, cd));
+  EXPECT_EQ(8820u, wavecap::BytesCovering(50 * ms, cd));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ root=${TAVLO_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
 out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-recordings.XXXXXX")
 trap 'rm -rf "$out"' EXIT
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+. "$root/tests/support/stream_end.sh"
 
 "$root/scripts/install-program.sh" "$out/program" >/dev/null
 mkdir -p "$out/files"
@@ -46,10 +47,7 @@ while IFS= read -r line; do
     summary+=", $packets audio packets"
   fi
   if [ "${want[sync]:-0}" = 1 ]; then
-    # Where each stream's last packet ends.
-    durations=$(for s in v:0 a:0; do ffprobe </dev/null -v error -select_streams $s \
-      -show_entries packet=pts_time,duration_time -of csv=p=0 "$file" |
-      awk -F, '$1 != "N/A" { e = $1 + ($2 == "N/A" ? 0 : $2); if (e > m) m = e } END { printf "%.2f ", m }'; done)
+    durations="$(stream_end "$file" v:0) $(stream_end "$file" a:0)"
     awk -v d="$durations" 'BEGIN { split(d, x, " "); v = x[1] + 0; a = x[2] + 0;
       exit !(v > 0 && a - v < 0.5 && v - a < 0.5) }' ||
       fail "$name: video and audio last $durations seconds"
