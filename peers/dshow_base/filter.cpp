@@ -9,16 +9,6 @@
 
 namespace dsb {
 
-REFERENCE_TIME TimeSinceCounter(LONGLONG counter) {
-  LARGE_INTEGER now, frequency;
-  QueryPerformanceCounter(&now);
-  QueryPerformanceFrequency(&frequency);
-  const LONGLONG ticks = now.QuadPart - counter;
-  // Split to keep ticks * 10^7 from overflowing.
-  return (ticks / frequency.QuadPart) * 10000000 +
-         (ticks % frequency.QuadPart) * 10000000 / frequency.QuadPart;
-}
-
 Filter::Filter(const CLSID& clsid, const wchar_t* name) : clsid_(clsid), name_(name ? name : L"") {
   ObjectCreated();
 }
@@ -172,7 +162,13 @@ bool Filter::StreamTime(REFERENCE_TIME* now) {
     *now = t - start_;
     return true;
   }
-  *now = TimeSinceCounter(run_counter_);
+  LARGE_INTEGER counter, frequency;
+  QueryPerformanceCounter(&counter);
+  QueryPerformanceFrequency(&frequency);
+  LONGLONG ticks = counter.QuadPart - run_counter_;
+  // Split to keep ticks * 10^7 from overflowing.
+  *now = (ticks / frequency.QuadPart) * 10000000 +
+         (ticks % frequency.QuadPart) * 10000000 / frequency.QuadPart;
   return true;
 }
 

@@ -9,9 +9,6 @@
 
 namespace dsb {
 
-// 100-ns units since the performance counter read counter.
-REFERENCE_TIME TimeSinceCounter(LONGLONG counter);
-
 class Pin;
 
 class Filter : public IBaseFilter {

@@ -51,8 +51,8 @@ int DeviceBufferCount(int32_t size, const PcmFormat& f);
 int64_t Duration(uint64_t bytes, const PcmFormat& f);
 
 // Times captured buffers by when they arrive. A buffer of duration d that arrives at stream
-// time t began at t - d, or earlier when the device's position says so (a buffer handed over
-// late still began when the device recorded it). Buffers follow one another without gaps
+// time t began at t - d, or earlier when the caller knows better (of buffers handed over
+// together, all but the newest were recorded earlier). Buffers follow one another without gaps
 // while their arrival stays within the tolerance of that; a later arrival (audio lost, or the
 // device fell behind) starts the timeline again at its own time, flagged as a discontinuity.
 // Times never go backwards. Audio recorded before stream time 0 (the device starts before the
@@ -66,8 +66,8 @@ class ArrivalTimeline {
     int64_t cut;  // leave out this much from the buffer's front (recorded before time 0)
   };
   static constexpr int64_t kUnknown = INT64_MIN;
-  // began: when the device's position puts the buffer's start, or kUnknown. A buffer cut
-  // whole (cut >= duration) is not on the timeline.
+  // began: when the caller puts the buffer's start, or kUnknown. A buffer cut whole
+  // (cut >= duration) is not on the timeline.
   Span Next(int64_t arrival, int64_t duration, int64_t began = kUnknown);
   // A buffer that follows on from the last one whatever its arrival (the last audio recorded
   // before the graph paused, handed over once it no longer runs).

@@ -262,10 +262,6 @@ HRESULT WaveCapturePin::Active() {
     input_.Close();
     return hr;
   }
-  LARGE_INTEGER counter;
-  QueryPerformanceCounter(&counter);
-  input_started_ = counter.QuadPart;
-  device_bytes_ = 0;
   tail_due_ = input_stopped_ = false;
   r = input_.Start();
   if (r != MMSYSERR_NOERROR) {
@@ -312,7 +308,7 @@ HRESULT WaveCapturePin::Produce() {
 bool WaveCapturePin::TakeFilledBuffers() {
   while (const WAVEHDR* buffer = input_.NextFilled()) {
     if (first_buffer_ms_ < 0) first_buffer_ms_ = static_cast<long>(GetTickCount() - started_ms_);
-    DeliverBuffer(*buffer);
+    DeliverBuffer(*buffer, input_.FilledBytes() - buffer->dwBytesRecorded);
     MMRESULT r = input_.Requeue();
     if (r != MMSYSERR_NOERROR) {
       dsb::DebugLog(L"Tavlo Wave Capture: the wave input refused a buffer (error %u)", r);
@@ -350,11 +346,7 @@ void WaveCapturePin::Running() {
   SourcePin::Running();
 }
 
-void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
-  // Where the buffer begins in everything the device recorded since it started (buffers come
-  // back in order): placed by that, a buffer handed over late keeps its time.
-  const uint64_t position = device_bytes_;
-  device_bytes_ += buffer.dwBytesRecorded;
+void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer, uint64_t newer_bytes) {
   REFERENCE_TIME now = 0;
   const bool running = owner_->StreamTime(&now);
   if (!running && !tail_due_) {
@@ -367,7 +359,9 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer) {
   DWORD bytes = buffer.dwBytesRecorded;
   if (bytes == 0) return;
   const REFERENCE_TIME duration = wavecap::Duration(bytes, stream_format_);
-  const REFERENCE_TIME began = now - dsb::TimeSinceCounter(input_started_) + wavecap::Duration(position, stream_format_);
+  // Buffers handed over together (the thread ran late) were recorded one after the other,
+  // the newest ending about now: this one began before all that follows it.
+  const REFERENCE_TIME began = now - duration - wavecap::Duration(newer_bytes, stream_format_);
   dsb::ComPtr<IMediaSample> sample;
   HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT);
   if (FAILED(hr) || static_cast<DWORD>(sample->GetSize()) < bytes) {

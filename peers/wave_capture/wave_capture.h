@@ -71,7 +71,8 @@ class WaveCapturePin : public dsb::SourcePin,
   // Delivers every buffer the device has filled and gives it back; false when the device
   // refuses one. Under input_lock_.
   bool TakeFilledBuffers();
-  void DeliverBuffer(const WAVEHDR& buffer);
+  // newer_bytes: what the device has filled after this buffer, waiting to be taken.
+  void DeliverBuffer(const WAVEHDR& buffer, uint64_t newer_bytes);
   void ReportRun();
 
   WaveCaptureFilter* owner_;
@@ -87,8 +88,6 @@ class WaveCapturePin : public dsb::SourcePin,
   std::atomic<bool> muted_{false};
   wavecap::ArrivalTimeline timeline_;
   DWORD started_ms_ = 0;
-  LONGLONG input_started_ = 0;   // performance counter when the wave input started
-  uint64_t device_bytes_ = 0;    // everything the device handed back since then
   // The producer thread and Pausing take buffers from the device under this lock.
   std::mutex input_lock_;
   bool tail_due_ = false;       // delivered while running: the audio up to a pause is owed

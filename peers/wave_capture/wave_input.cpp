@@ -65,6 +65,16 @@ const WAVEHDR* WaveInput::NextFilled() {
   return (h.dwFlags & WHDR_DONE) ? &h : nullptr;
 }
 
+uint64_t WaveInput::FilledBytes() const {
+  uint64_t bytes = 0;
+  for (int i = 0; handle_ && i < count_; ++i) {
+    const WAVEHDR& h = headers_[(next_ + i) % count_];
+    if (!(h.dwFlags & WHDR_DONE)) break;
+    bytes += h.dwBytesRecorded;
+  }
+  return bytes;
+}
+
 MMRESULT WaveInput::Requeue() {
   if (!handle_ || count_ == 0) return MMSYSERR_INVALHANDLE;
   WAVEHDR& h = headers_[next_];

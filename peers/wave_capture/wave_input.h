@@ -30,6 +30,8 @@ class WaveInput {
   // The oldest buffer the device has filled, or nullptr. Give it back with Requeue before
   // asking for the next one.
   const WAVEHDR* NextFilled();
+  // The bytes in the filled buffers waiting from the oldest on (NextFilled's included).
+  uint64_t FilledBytes() const;
   MMRESULT Requeue();
 
  private:

@@ -111,20 +111,20 @@ TEST(WaveCaptureFormat, BuffersAreTimedByArrivalAndLaidEndToEnd) {
   EXPECT_TRUE(e.discontinuity);
 }
 
-TEST(WaveCaptureFormat, TheDevicePositionPlacesBuffersHandedOverLateAndCutsWhatPrecedesTheStart) {
+TEST(WaveCaptureFormat, BuffersHandedOverTogetherKeepTheirTimesAndWhatPrecedesTheStartIsCut) {
   const int64_t ms = 10000;
   struct Case {
     const char* what;
-    int64_t arrival, began;  // began: by the device position (kUnknown: none)
+    int64_t arrival, began;  // began: as the caller puts it (kUnknown: by arrival alone)
     int64_t start, stop, cut;
   } cases[] = {
       // The device started 50 ms before the graph ran: those 50 ms are left out.
       {"recorded partly before the start", 50 * ms, wavecap::ArrivalTimeline::kUnknown, 0, 50 * ms, 50 * ms},
-      {"position earlier than arrival", 400 * ms, -30 * ms, 0, 70 * ms, 30 * ms},
-      // Handed over 300 ms late: the position, not the arrival, says when it was recorded.
+      {"older than its arrival says", 400 * ms, -30 * ms, 0, 70 * ms, 30 * ms},
+      // Handed over 300 ms late with newer buffers: it began before them, not at arrival - d.
       {"handed over late", 400 * ms, 0, 0, 100 * ms, 0},
-      // A position later than the arrival allows is wrong: it cannot end after it arrived.
-      {"position too late", 400 * ms, 350 * ms, 300 * ms, 400 * ms, 0},
+      // A start later than the arrival allows is wrong: it cannot end after it arrived.
+      {"said to begin too late", 400 * ms, 350 * ms, 300 * ms, 400 * ms, 0},
       {"all before the start", 300 * ms, -100 * ms, 0, 0, 100 * ms},
   };
   for (const Case& c : cases) {
@@ -134,8 +134,8 @@ TEST(WaveCaptureFormat, TheDevicePositionPlacesBuffersHandedOverLateAndCutsWhatP
     EXPECT_EQ(c.stop, span.stop) << c.what;
     EXPECT_EQ(c.cut, span.cut) << c.what;
   }
-  // After a cut the next buffer follows on; after a buffer not delivered, the position
-  // leaves its gap even when the next one is handed over late.
+  // After a cut the next buffer follows on; after a buffer not delivered, the next one
+  // keeps its own time, leaving the gap, even when handed over late.
   wavecap::ArrivalTimeline t(200 * ms);
   EXPECT_EQ(70 * ms, t.Next(100 * ms, 100 * ms, -30 * ms).stop);
   EXPECT_EQ(70 * ms, t.Next(190 * ms, 100 * ms, 70 * ms).start);
