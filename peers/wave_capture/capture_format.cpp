@@ -84,6 +84,9 @@ int64_t Duration(uint64_t bytes, const PcmFormat& f) {
          static_cast<int64_t>(bytes % f.avg_bytes) * kSecond / f.avg_bytes;
 }
 
+// Arrival jitters only late, and the device hands over audio a little after it recorded it.
+constexpr int64_t kAheadAllowed = 5 * 10000;  // 5 ms
+
 ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration, int64_t began) {
   // It cannot have ended after it arrived.
   const int64_t latest = arrival - duration;
@@ -104,6 +107,11 @@ ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration, i
   } else {
     span.start = next_;
     span.discontinuity = false;
+    // Audio cannot end after it arrived: laid end to end, it has when the device's clock runs
+    // faster than the graph's. A little is left out of each buffer while that lasts (never
+    // more than 1 %), so the sound stays with the picture through a long recording.
+    const int64_t ahead = next_ + duration - arrival;
+    if (ahead > kAheadAllowed) span.cut = std::min(ahead - kAheadAllowed, duration / 100);
   }
   started_ = true;
   restart_ = false;

@@ -56,14 +56,16 @@ int64_t Duration(uint64_t bytes, const PcmFormat& f);
 // while their arrival stays within the tolerance of that; a later arrival (audio lost, or the
 // device fell behind) starts the timeline again at its own time, flagged as a discontinuity.
 // Times never go backwards. Audio recorded before stream time 0 (the device starts before the
-// graph runs) is cut off the front, so the first buffer kept starts in step with the video.
+// graph runs) is cut off the front, so the first buffer kept starts in step with the video; so
+// is a little of each buffer (at most 1 %) while buffers end after they arrived (a device
+// clock faster than the graph's), so the sound does not drift ahead.
 class ArrivalTimeline {
  public:
   explicit ArrivalTimeline(int64_t tolerance) : tolerance_(tolerance) {}
   struct Span {
     int64_t start, stop;
     bool discontinuity;
-    int64_t cut;  // leave out this much from the buffer's front (recorded before time 0)
+    int64_t cut;  // leave out this much from the buffer's front
   };
   static constexpr int64_t kUnknown = INT64_MIN;
   // began: when the caller puts the buffer's start, or kUnknown. A buffer cut whole

@@ -99,7 +99,7 @@ TEST(WaveCaptureFormat, BuffersAreTimedByArrivalAndLaidEndToEnd) {
   EXPECT_FALSE(b.discontinuity);
   auto c = t.Next(1450 * ms, 100 * ms);  // early: never overlaps the previous one
   EXPECT_EQ(1400 * ms, c.start);
-  EXPECT_EQ(1500 * ms, c.stop);
+  EXPECT_EQ(1499 * ms, c.stop);  // and 1 % is left out: it cannot have ended after 1450
   // Audio lost: the next buffer arrives a second later and restarts at its own time.
   auto d = t.Next(2600 * ms, 100 * ms);
   EXPECT_EQ(2500 * ms, d.start);
@@ -143,6 +143,19 @@ TEST(WaveCaptureFormat, BuffersHandedOverTogetherKeepTheirTimesAndWhatPrecedesTh
   const auto after_drop = t.Next(700 * ms, 100 * ms, 270 * ms);
   EXPECT_EQ(270 * ms, after_drop.start);
   EXPECT_TRUE(after_drop.discontinuity);
+
+  // A device clock 1 % fast: laid end to end, the buffers would end ever later than they
+  // arrive; a little of each is left out instead, so they stay with the clock.
+  wavecap::ArrivalTimeline fast(200 * ms);
+  int64_t cut = 0, last_stop = 0;
+  for (int i = 1; i <= 600; ++i) {
+    const auto span = fast.Next(i * 99 * ms, 100 * ms);
+    EXPECT_LE(span.cut, 1 * ms);
+    cut += span.cut;
+    last_stop = span.stop;
+  }
+  EXPECT_LE(last_stop, 600 * 99 * ms + 10 * ms);
+  EXPECT_GE(cut, 590 * ms);
 
   const PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
   EXPECT_EQ(0u, wavecap::BytesCovering(0, cd));
