@@ -97,7 +97,7 @@ ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration, i
     span.start = began;
     span.discontinuity = true;
     if (span.start < 0) {
-      span.cut = std::min(-span.start, duration);
+      span.cut = std::min(Whole(-span.start), duration);
       span.start += span.cut;
     }
     if (span.cut == duration) return {0, 0, true, duration};  // all before the start
@@ -111,13 +111,17 @@ ArrivalTimeline::Span ArrivalTimeline::Next(int64_t arrival, int64_t duration, i
     // faster than the graph's. A little is left out of each buffer while that lasts (never
     // more than 1 %), so the sound stays with the picture through a long recording.
     const int64_t ahead = next_ + duration - arrival;
-    if (ahead > kAheadAllowed) span.cut = std::min(ahead - kAheadAllowed, duration / 100);
+    if (ahead > kAheadAllowed) span.cut = std::min(Whole(ahead - kAheadAllowed), Whole(duration / 100));
   }
   started_ = true;
   restart_ = false;
   span.stop = span.start + duration - span.cut;
   next_ = span.stop;
   return span;
+}
+
+int64_t ArrivalTimeline::Whole(int64_t time) const {
+  return (time + quantum_ - 1) / quantum_ * quantum_;
 }
 
 uint64_t BytesCovering(int64_t duration, const PcmFormat& f) {

@@ -61,7 +61,10 @@ int64_t Duration(uint64_t bytes, const PcmFormat& f);
 // clock faster than the graph's), so the sound does not drift ahead.
 class ArrivalTimeline {
  public:
-  explicit ArrivalTimeline(int64_t tolerance) : tolerance_(tolerance) {}
+  // quantum: the duration of one block of the format; what is left out is whole blocks, so
+  // the times stay with the bytes that remain.
+  explicit ArrivalTimeline(int64_t tolerance, int64_t quantum = 1)
+      : tolerance_(tolerance), quantum_(quantum > 0 ? quantum : 1) {}
   struct Span {
     int64_t start, stop;
     bool discontinuity;
@@ -82,7 +85,10 @@ class ArrivalTimeline {
   void Restart() { restart_ = true; }
 
  private:
+  int64_t Whole(int64_t time) const;  // rounded up to whole quanta
+
   int64_t tolerance_;
+  int64_t quantum_;
   bool started_ = false;
   bool restart_ = false;
   int64_t next_ = 0;

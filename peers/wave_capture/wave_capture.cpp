@@ -251,7 +251,8 @@ HRESULT WaveCapturePin::Active() {
     dsb::DebugLog(L"Tavlo Wave Capture: cannot open a wave input (error %u)", r);
     return VFW_E_NO_CAPTURE_HARDWARE;
   }
-  timeline_ = wavecap::ArrivalTimeline(kArrivalTolerance);
+  timeline_ = wavecap::ArrivalTimeline(kArrivalTolerance,
+                                       wavecap::Duration(stream_format_.block_align, stream_format_));
   frames_ = 0;
   bytes_ = 0;
   delivered_ = dropped_ = discarded_ = 0;

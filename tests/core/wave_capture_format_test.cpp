@@ -157,6 +157,21 @@ TEST(WaveCaptureFormat, BuffersHandedOverTogetherKeepTheirTimesAndWhatPrecedesTh
   EXPECT_LE(last_stop, 600 * 99 * ms + 10 * ms);
   EXPECT_GE(cut, 590 * ms);
 
+  // 120 ppm fast for half an hour, cut in whole blocks of CD audio: the buffers still end
+  // with the clock, and no more is left out than the clock asks for.
+  const int64_t block = 226;  // 100-ns, one 4-byte block at 44100 Hz
+  wavecap::ArrivalTimeline slightly(200 * ms, block);
+  int64_t cut_blocks = 0, stop = 0, arrival = 0;
+  for (int i = 1; i <= 18000; ++i) {
+    arrival = i * (100 * ms - 120);
+    const auto span = slightly.Next(arrival, 100 * ms);
+    EXPECT_EQ(0, span.cut % block);
+    cut_blocks += span.cut / block;
+    stop = span.stop;
+  }
+  EXPECT_LE(stop - arrival, 5 * ms + block);
+  EXPECT_NEAR(cut_blocks * block, 18000 * 120, 5 * ms + block);
+
   const PcmFormat cd = wavecap::MakePcm(2, 44100, 16);
   EXPECT_EQ(0u, wavecap::BytesCovering(0, cd));
   EXPECT_EQ(4u, wavecap::BytesCovering(1, cd));  // rounded up to a whole block
