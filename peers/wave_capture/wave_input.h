@@ -1,6 +1,6 @@
 // A waveIn device recording into a ring of equal buffers; an event is signalled whenever the
-// device has filled one. Used by one streaming thread at a time; Open and Close while that
-// thread does not run.
+// device has filled one. Used by one thread at a time (the capture pin's streaming thread, or
+// the graph's when it pauses, under the pin's lock); Open and Close while neither uses it.
 #pragma once
 #include <windows.h>
 #include <mmsystem.h>
