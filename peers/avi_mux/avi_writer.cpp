@@ -89,7 +89,7 @@ uint64_t AudioGapBytes(int64_t start, uint64_t written, uint32_t block_align, ui
   if (start <= 0 || block_align == 0 || avg_bytes == 0) return 0;
   uint64_t target = uint64_t(start / kSecond) * avg_bytes + uint64_t(start % kSecond) * avg_bytes / kSecond;
   target -= target % block_align;
-  if (target <= written || target - written <= avg_bytes / 5) return 0;
+  if (target <= written || target - written <= avg_bytes / 50) return 0;
   uint64_t gap = std::min<uint64_t>(target - written, uint64_t(avg_bytes) * 60);
   return gap - gap % block_align;
 }

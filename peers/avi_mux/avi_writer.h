@@ -36,7 +36,9 @@ void VideoRate(int64_t frame_time, uint32_t* rate, uint32_t* scale);
 // The frame slot of a sample starting at start (nearest slot, never negative).
 int64_t FrameSlot(int64_t start, int64_t frame_time);
 // Silence to insert before audio starting at start when written bytes are already in the
-// file: the gap in whole blocks when it exceeds 200 ms (at most 60 s), else 0.
+// file: the gap in whole blocks when it exceeds 20 ms (at most 60 s), else 0. AVI keeps no
+// audio times, so a sound card that starts late would otherwise play early throughout; the
+// capture times its buffers back to back, so any gap is real.
 uint64_t AudioGapBytes(int64_t start, uint64_t written, uint32_t block_align, uint32_t avg_bytes);
 
 class Writer {

@@ -264,9 +264,12 @@ TEST(AviWriter, TimingHelpers) {
   EXPECT_EQ(0, avi::FrameSlot(300000, 666666));
   EXPECT_EQ(1, avi::FrameSlot(666666, 666666));
   EXPECT_EQ(3, avi::FrameSlot(2000000, 666666));
-  // Audio starting 1.5 s in: that much silence first; small offsets are left alone.
+  // Audio starting 1.5 s in: that much silence first; so for 100 ms (a sound card a buffer
+  // late would otherwise put the sound early all through); rounding is left alone.
   EXPECT_EQ(264600u, avi::AudioGapBytes(15000000, 0, 4, 176400));
-  EXPECT_EQ(0u, avi::AudioGapBytes(1000000, 0, 4, 176400));       // 100 ms
+  EXPECT_EQ(17640u, avi::AudioGapBytes(1000000, 0, 4, 176400));    // 100 ms
+  EXPECT_EQ(0u, avi::AudioGapBytes(150000, 0, 4, 176400));         // 15 ms
+  EXPECT_EQ(0u, avi::AudioGapBytes(1000000, 17000, 4, 176400));    // 3 ms short of it
   EXPECT_EQ(0u, avi::AudioGapBytes(15000000, 264000, 4, 176400));  // already there
   EXPECT_EQ(176400u * 60, avi::AudioGapBytes(10000000000LL, 0, 4, 176400));  // capped
   EXPECT_EQ(0u, avi::AudioGapBytes(15000000, 0, 0, 176400));
