@@ -101,7 +101,7 @@ HRESULT AudioEncoderFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR
 
 HRESULT AudioEncoderFilter::OnStreamStart() {
   bytes_ = frames_out_ = 0;
-  timed_ = false;
+  timed_ = ran_ = false;
   next_time_ = 0;
   frames_.clear();
   const WAVEFORMATEX* in = PcmInput(Input().CurrentType());
@@ -172,6 +172,10 @@ HRESULT AudioEncoderFilter::ProcessSample(IMediaSample* in) {
   std::vector<int16_t> samples(count * encoder_.Channels());
   std::memcpy(samples.data(), src, samples.size() * 2);
   encoder_.Encode(samples.data(), count, &frames_);
+  // Paused after running: this is the capture's last audio, handed over as the graph pauses
+  // to stop. The stop delivers no end of stream, so complete the last frame now; audio after
+  // a resume is timed afresh.
+  if (ran_ && State() == State_Paused) encoder_.Flush(&frames_);
   return DeliverFrames();
 }
 

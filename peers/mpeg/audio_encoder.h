@@ -33,6 +33,10 @@ class AudioEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
   HRESULT ProcessSample(IMediaSample* in) override;
   HRESULT OnStreamStart() override;
   void OnStreamStop() override;
+  HRESULT OnRun(REFERENCE_TIME) override {
+    ran_ = true;
+    return S_OK;
+  }
 
  private:
   HRESULT DeliverFrames();
@@ -41,6 +45,7 @@ class AudioEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
   mpeg::Layer2Encoder encoder_;
   std::vector<uint8_t> frames_;
   bool timed_ = false;
+  bool ran_ = false;  // since the stream started
   double next_time_ = 0;  // of the first sample not yet in a delivered frame (100 ns)
   long long bytes_ = 0, frames_out_ = 0;
 };
