@@ -71,3 +71,17 @@ endif()
 # Version resources of the stand-ins and the tree's MSI installer, with the installer's tests.
 include(cmake/packaging.cmake)
 add_subdirectory(tests/installer)
+
+# Tests of this tree share one Wine session, display and sound card: one at a time, while ./test
+# runs the native tests beside them. Started first, as they take longest.
+function(tavlo_share_wine_session dir)
+  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES RESOURCE_LOCK wine_session COST 100)
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    tavlo_share_wine_session(${sub})
+  endforeach()
+endfunction()
+tavlo_share_wine_session(${CMAKE_SOURCE_DIR})
