@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ clang libfuzzer-14-dev googletest
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xauth x11-utils xdotool
-  pulseaudio ffmpeg imagemagick fonts-liberation python3 msitools wixl
+  pulseaudio pulseaudio-utils ffmpeg imagemagick fonts-liberation python3 msitools wixl
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gstreamer1.0-plugins-bad)
 missing=()

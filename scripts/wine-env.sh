@@ -29,6 +29,12 @@ tavlo_start_sound() {
       --load="module-null-sink sink_name=nul" --load="module-native-protocol-unix" \
       >/dev/null 2>&1 || echo "note: pulseaudio did not start; sound tests may fail" >&2
   fi
+  # A null sink left idle renders in blocks of up to two seconds, so a recording from its
+  # monitor would get its first sound that late; a sound card records from the moment it is
+  # started. One quiet listener keeps the sink running in short blocks.
+  if ! pgrep -f "^parec --latency-msec=20 -d nul.monitor" >/dev/null; then
+    setsid parec --latency-msec=20 -d nul.monitor --raw >/dev/null 2>&1 </dev/null &
+  fi
 }
 
 # Programs (not Wine's own services) running in our prefix, one "pid name" line each.

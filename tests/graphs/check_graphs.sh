@@ -4,7 +4,8 @@
 # frame rate and frame count (and codec where listed), the audio stream where audio was
 # recorded (with its codec and bit rate where listed), and with kbps=N (N > 0) that the file
 # holds N kbit/s within 20 % over the video's length. Where both were recorded, the sound ends
-# with the picture: within one frame, and one audio packet (a coded frame ends padded).
+# with the picture: within one picture (pictures=N: a picture coded as repeated frames lasts
+# them all), and one audio packet (a coded frame ends padded).
 set -euo pipefail
 . "$(dirname "$0")/../support/recorded_files.sh"
 . "$(dirname "$0")/../support/stream_end.sh"
@@ -51,7 +52,7 @@ while read -r line; do
     summary+=", audio $(sed -n 's/^codec_name=//p' <<<"$audio" | head -n1) $(sed -n 's/^sample_rate=//p' <<<"$audio" | head -n1) Hz, $packets packets"
     if [ "${want[video]}" = 1 ]; then
       vend=$(stream_end "$file" v:0) aend=$(stream_end "$file" a:0)
-      awk -v v="$vend" -v a="$aend" -v r="${want[rate]}" 'BEGIN {d = v - a; if (d < 0) d = -d; exit !(d <= 1 / r + 0.03)}' ||
+      awk -v v="$vend" -v a="$aend" -v r="${want[pictures]:-${want[rate]}}" 'BEGIN {d = v - a; if (d < 0) d = -d; exit !(d <= 1 / r + 0.03)}' ||
         fail "$name: video ends at $vend s, audio at $aend s"
       summary+=", ending at $vend / $aend s"
     fi

@@ -124,8 +124,8 @@ class GraphRun : public ::testing::Test {
   }
 
   // The file exists and is listed with what ffprobe must find in it: codecs when given, the
-  // rate the stream is coded at (repeat times the capture's) and, with kbps, the file's bit
-  // rate over the video's length.
+  // rate the stream is coded at (repeat times the capture's, the pictures' rate) and, with kbps,
+  // the file's bit rate over the video's length.
   void ExpectFile(bool video, bool audio, double seconds, const char* codecs = nullptr, int repeat = 1,
                   int kbps = 0) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -134,8 +134,8 @@ class GraphRun : public ::testing::Test {
     EXPECT_GT(data.nFileSizeLow, 1024u);
     const double expected = seconds * kFrameRate * repeat;
     char line[512];
-    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d min=%d max=%d kbps=%d%s%s",
-             g_currentFile.name, video, audio, kWidth, kHeight, kFrameRate * repeat,
+    snprintf(line, sizeof line, "file=%s video=%d audio=%d width=%d height=%d rate=%d pictures=%d min=%d max=%d kbps=%d%s%s",
+             g_currentFile.name, video, audio, kWidth, kHeight, kFrameRate * repeat, kFrameRate,
              int(expected * 0.7) - 2, int(expected) + 3 * repeat, kbps, codecs ? " " : "", codecs ? codecs : "");
     std::string manifest;
     ReadTextFile(out_ + "\\expect.txt", manifest);
