@@ -3,9 +3,11 @@
 # list what each file must show in expect.txt), then checks every file with ffprobe and
 # ffmpeg: the video's codec, size and rate, its picture count (exactly what the encoder wrote,
 # and within one picture of duration x rate), the Layer II audio stream and its rate, the
-# colours of the first picture, and for an appended file the earlier segment it must start with.
+# colours of the first picture, for an appended file the earlier segment it must start with,
+# and with sound=S that the sound lasts the S seconds the test tone gave.
 set -euo pipefail
 . "$(dirname "$0")/../../../tests/support/recorded_files.sh"
+. "$(dirname "$0")/../../../tests/support/stream_end.sh"
 run_recording_tests check_mpeg TAVLO_PEERS_OUT "$@"
 
 while read -r line; do
@@ -37,6 +39,14 @@ while read -r line; do
   grep -qx "bit_rate=$abitrate" <<<"$audio" || fail "$name: audio bit rate: $audio"
   grep -qx "sample_rate=$rate" <<<"$audio" || fail "$name: audio rate: $audio"
   grep -qx "channels=$channels" <<<"$audio" || fail "$name: audio channels: $audio"
+  if [ -n "${want[sound]:-}" ]; then
+    # All the sound given, none held back at the stop: its last frame padded, no more.
+    first=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time -of csv=p=0 "$file" </dev/null | awk 'NR == 1')
+    last=$(stream_end "$file" a:0)
+    awk -v a="$first" -v e="$last" -v s="${want[sound]}" \
+      'BEGIN { d = e - a; exit !(d >= s - 0.001 && d <= s + 1152 / 44100 + 0.001) }' ||
+      fail "$name: the sound lasts $first..$last s, ${want[sound]} s were given"
+  fi
 
   if [ -n "${want[prefix]:-}" ]; then
     base=$out/${want[prefix]}

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "peers/mpeg/tests/mpeg_graph.h"
+#include "peers/mpeg/tests/tone_source.h"
 #include "peers/mpeg/video_encoder.h"
 #include "peers/tests/capture_graph.h"
 #include "peers/tests/test_pattern.h"
@@ -67,21 +68,24 @@ class MpegGraphTest : public ::testing::Test {
     QueryPerformanceCounter(&stop);
     EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
     *seconds = static_cast<double>(stop.QuadPart - start.QuadPart) / frequency.QuadPart;
+    sound_seconds_ = static_cast<ToneSource*>(g.tone.Get())->Seconds();
     const long pictures = static_cast<long>(ParamValue(g.encoder.Get(), kVideoFigurePictures));
     const long dropped = static_cast<long>(ParamValue(g.encoder.Get(), kVideoFigureDropped));
     EXPECT_EQ(0, dropped);
     return pictures;
   }
 
-  // One line of expect.txt; rate: the rate the stream is coded at (MPEG-1 codes 15 fps as 30).
+  // One line of expect.txt; rate: the rate the stream is coded at (MPEG-1 codes 15 fps as 30);
+  // sound: the seconds of sound the file must hold (all the tone gave, the last frame padded).
   void Expect(const char* name, const Region& r, long pictures, const char* prefix = nullptr,
-              bool mpeg1 = false, int rate = 0) {
+              bool mpeg1 = false, int rate = 0, double sound = 0) {
     char line[600];
     int n = snprintf(line, sizeof line,
                      "file=%s codec=%s width=%d height=%d rate=%d/1 frames=%ld audio=44100:2:%ld",
                      name, mpeg1 ? "mpeg1video" : "mpeg2video", r.Width(), r.Height(),
                      rate ? rate : r.rate, pictures, kAudioBitrate);
     if (prefix) n += snprintf(line + n, sizeof line - n, " prefix=%s", prefix);
+    if (sound > 0) n += snprintf(line + n, sizeof line - n, " sound=%.4f", sound);
     // Inside the picture, away from the edges' chroma.
     const int xs[2] = {8, r.Width() - 9}, ys[2] = {8, r.Height() - 9};
     for (int x : xs)
@@ -94,6 +98,7 @@ class MpegGraphTest : public ::testing::Test {
   }
 
   static constexpr long kAudioBitrate = 128000;
+  double sound_seconds_ = 0;  // the tone's in the last recording
   CaptureRegionBackup backup_;
   TempFolder temp_;
   std::string folder_;
@@ -108,7 +113,7 @@ TEST_F(MpegGraphTest, RecordsTheRegionWithSoundIntoAProgramStream) {
   // One picture for every frame time of the run (the first comes when the source starts).
   EXPECT_GE(pictures, static_cast<long>(seconds * r.rate) - 4);
   EXPECT_LE(pictures, static_cast<long>(seconds * r.rate) + 1);
-  Expect("region.mpg", r, pictures);
+  Expect("region.mpg", r, pictures, nullptr, false, 0, sound_seconds_);
 }
 
 TEST_F(MpegGraphTest, AppendModeKeepsTheEarlierSegment) {
@@ -139,6 +144,7 @@ TEST_F(MpegGraphTest, Mpeg1RecordsASystemStreamAndAppends) {
   double s1 = 0, s2 = 0;
   const long first = Record(r, "mpeg1.mpg", 1500, 1500000, &s1, true);
   ASSERT_GT(first, 0);
+  const double sound = sound_seconds_;
   EXPECT_EQ(0, first % 2);  // pairs of a picture and its repeat
   const std::string part1 = ReadAll(File("mpeg1.mpg"));
   ASSERT_TRUE(WriteAll(File("mpeg1_part1.mpg"), part1));
@@ -146,7 +152,7 @@ TEST_F(MpegGraphTest, Mpeg1RecordsASystemStreamAndAppends) {
   EXPECT_EQ(0x21, part1[4] & 0xF1);  // an MPEG-1 pack header
   const long second = Record(r, "mpeg1.mpg", 1500, 1500000, &s2, true);
   ASSERT_GT(second, 0);
-  Expect("mpeg1_part1.mpg", r, first, nullptr, true, 30);
+  Expect("mpeg1_part1.mpg", r, first, nullptr, true, 30, sound);
   Expect("mpeg1.mpg", r, first + second, "mpeg1_part1.mpg", true, 30);
 }
 

@@ -9,6 +9,8 @@ namespace {
 // {8E0F6B1A-3C2D-4E5F-A6B7-C8D9E0F1A2B3}: a class id of its own, never registered.
 const CLSID kToneClsid = {0x8e0f6b1a, 0x3c2d, 0x4e5f, {0xa6, 0xb7, 0xc8, 0xd9, 0xe0, 0xf1, 0xa2, 0xb3}};
 constexpr int kBufferFrames = ToneSource::kRate / 10;
+// The last buffer: shorter than a Layer II frame (1152), so the encoder holds it back.
+constexpr int kTailFrames = 1000;
 constexpr int kBlock = ToneSource::kChannels * 2;
 }  // namespace
 
@@ -68,25 +70,39 @@ HRESULT TonePin::Produce() {
     WaitForStop(static_cast<DWORD>((due - now) / 10000) + 1);
     return S_OK;
   }
+  std::lock_guard<std::mutex> lock(producing_);
+  if (owner_->State() != State_Running) return S_OK;  // paused meanwhile: the tail was handed over
+  return Deliver(kBufferFrames);
+}
+
+void TonePin::Pausing() {
+  {
+    std::lock_guard<std::mutex> lock(producing_);
+    if (frames_ > 0) Deliver(kTailFrames);
+  }
+  dsb::SourcePin::Pausing();
+}
+
+HRESULT TonePin::Deliver(int count) {
   dsb::ComPtr<IMediaSample> sample;
   HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, 0);
   if (FAILED(hr)) return WaitForStop(0) ? S_OK : hr;
   BYTE* data = nullptr;
   if (FAILED(sample->GetPointer(&data))) return E_POINTER;
   auto* pcm = reinterpret_cast<int16_t*>(data);
-  for (int i = 0; i < kBufferFrames; ++i) {
-    const double t = static_cast<double>(frames_ + i) / ToneSource::kRate;
+  const int64_t first = frames_;
+  for (int i = 0; i < count; ++i) {
+    const double t = static_cast<double>(first + i) / ToneSource::kRate;
     const auto v = static_cast<int16_t>(12000 * std::sin(2 * 3.14159265358979 * 440 * t));
     pcm[2 * i] = v;
     pcm[2 * i + 1] = v;
   }
-  sample->SetActualDataLength(kBufferFrames * kBlock);
-  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(frames_ * 10000000 / ToneSource::kRate);
-  REFERENCE_TIME stop = due;
+  sample->SetActualDataLength(count * kBlock);
+  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(first * 10000000 / ToneSource::kRate);
+  REFERENCE_TIME stop = static_cast<REFERENCE_TIME>((first + count) * 10000000 / ToneSource::kRate);
   sample->SetTime(&start, &stop);
   sample->SetSyncPoint(TRUE);
-  frames_ = end;
-  Queue().Push(sample.Get());
+  if (Queue().Push(sample.Get())) frames_ = first + count;
   return S_OK;
 }
 
