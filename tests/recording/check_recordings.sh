@@ -2,7 +2,7 @@
 # Lays out a program folder with the stand-ins (scripts/install-program.sh), runs the recording
 # control's tests under Wine against it, then reads every file they listed in expect.txt with
 # ffprobe: the video's frame count within the listed range, audio where it was recorded, and with
-# sync=1 audio as long as the video (within half a second).
+# sync=1 the sound ends with the picture: within one frame at rate=N, and one audio packet.
 set -euo pipefail
 exe=$1
 shift
@@ -48,8 +48,8 @@ while IFS= read -r line; do
   fi
   if [ "${want[sync]:-0}" = 1 ]; then
     durations="$(stream_end "$file" v:0) $(stream_end "$file" a:0)"
-    awk -v d="$durations" 'BEGIN { split(d, x, " "); v = x[1] + 0; a = x[2] + 0;
-      exit !(v > 0 && a - v < 0.5 && v - a < 0.5) }' ||
+    awk -v d="$durations" -v r="${want[rate]}" 'BEGIN { split(d, x, " "); v = x[1] + 0; a = x[2] + 0;
+      t = 1 / r + 0.03; exit !(v > 0 && a - v <= t && v - a <= t) }' ||
       fail "$name: video and audio last $durations seconds"
     summary+=", video and audio seconds: $durations"
   fi

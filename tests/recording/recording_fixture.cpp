@@ -225,8 +225,8 @@ void RecordingTest::ExpectFrames(const std::string& name, double seconds, bool a
   const std::string relative = folder.substr(out.size() + 1) + "/" + name;
   char line[600];
   // The file name comes last: it may hold blanks.
-  snprintf(line, sizeof line, "audio=%d sync=%d min=%d max=%d file=%s\n", audio || inSync ? 1 : 0, inSync ? 1 : 0,
-           int(expected * 0.6) - 2, int(expected) + 2 * kFrameRate, relative.c_str());
+  snprintf(line, sizeof line, "audio=%d sync=%d rate=%d min=%d max=%d file=%s\n", audio || inSync ? 1 : 0,
+           inSync ? 1 : 0, kFrameRate, int(expected * 0.6) - 2, int(expected) + 2 * kFrameRate, relative.c_str());
   std::string manifest;
   ReadTextFile(out + "\\expect.txt", manifest);
   ASSERT_TRUE(WriteTextFile(out + "\\expect.txt", manifest + line));
