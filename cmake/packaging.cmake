@@ -2,11 +2,12 @@
 # stand-ins and the tree's MSI installer. Both run deferred, at the end of the top directory,
 # when every target exists, so a new program or stand-in needs nothing of its own here.
 
-function(tavlo_targets_in dir out)
-  get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+# A directory property (BUILDSYSTEM_TARGETS, TESTS, ...) of dir and every folder below it.
+function(tavlo_tree_property dir property out)
+  get_property(found DIRECTORY ${dir} PROPERTY ${property})
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(sub ${subdirs})
-    tavlo_targets_in(${sub} more)
+    tavlo_tree_property(${sub} ${property} more)
     list(APPEND found ${more})
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
@@ -40,7 +41,7 @@ endfunction()
 # peers/override, beside the programs: what the install scripts and the test installer carry;
 # test programs stay where CMake puts them) gets a version resource named after its file.
 function(tavlo_stand_in_version_resources)
-  tavlo_targets_in(${CMAKE_SOURCE_DIR} targets)
+  tavlo_tree_property(${CMAKE_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     get_target_property(source ${target} SOURCE_DIR)
@@ -80,7 +81,7 @@ function(tavlo_add_installer)
     COMMAND ${CMAKE_COMMAND} -E env TAVLO_BUILD=${TAVLO_BUILD_ROOT}
             python3 ${CMAKE_SOURCE_DIR}/installer/make_msi.py ${TAVLO_TREE} ${TAVLO_MSI}
     COMMENT "Installer ${TAVLO_MSI}" VERBATIM)
-  tavlo_targets_in(${CMAKE_SOURCE_DIR} targets)
+  tavlo_tree_property(${CMAKE_SOURCE_DIR} BUILDSYSTEM_TARGETS targets)
   foreach(target ${targets})
     get_target_property(type ${target} TYPE)
     get_target_property(excluded ${target} EXCLUDE_FROM_ALL)

@@ -75,16 +75,7 @@ add_subdirectory(tests/installer)
 # Tests of this tree share one Wine session, display and sound card: one at a time, while ./test
 # runs the native tests beside them, and started first, as they take longest. ./test's ctest
 # includes this file after reading the trees (properties set here would stay in this folder).
-function(tavlo_collect_tests dir out)
-  get_property(tests DIRECTORY ${dir} PROPERTY TESTS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    tavlo_collect_tests(${sub} sub_tests)
-    list(APPEND tests ${sub_tests})
-  endforeach()
-  set(${out} ${tests} PARENT_SCOPE)
-endfunction()
-tavlo_collect_tests(${CMAKE_SOURCE_DIR} tavlo_tree_tests)
+tavlo_tree_property(${CMAKE_SOURCE_DIR} TESTS tavlo_tree_tests)
 list(JOIN tavlo_tree_tests " " tavlo_tree_tests)
 file(WRITE ${CMAKE_BINARY_DIR}/wine_session.cmake
      "set_tests_properties(${tavlo_tree_tests} PROPERTIES RESOURCE_LOCK wine_session COST 100)\n")
