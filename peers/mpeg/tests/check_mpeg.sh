@@ -41,7 +41,7 @@ while read -r line; do
   grep -qx "channels=$channels" <<<"$audio" || fail "$name: audio channels: $audio"
   if [ -n "${want[sound]:-}" ]; then
     # All the sound given, none held back at the stop: its last frame padded, no more.
-    first=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time -of csv=p=0 "$file" </dev/null | awk 'NR == 1')
+    first=$(stream_start "$file" a:0)
     last=$(stream_end "$file" a:0)
     awk -v a="$first" -v e="$last" -v s="${want[sound]}" \
       'BEGIN { d = e - a; exit !(d >= s - 0.001 && d <= s + 1152 / 44100 + 0.001) }' ||

@@ -12,6 +12,7 @@ constexpr int kBufferFrames = ToneSource::kRate / 10;
 // The last buffer: shorter than a Layer II frame (1152), so the encoder holds it back.
 constexpr int kTailFrames = 1000;
 constexpr int kBlock = ToneSource::kChannels * 2;
+REFERENCE_TIME TimeOf(int64_t frames) { return static_cast<REFERENCE_TIME>(frames * 10000000 / ToneSource::kRate); }
 }  // namespace
 
 TonePin::TonePin(ToneSource* filter) : dsb::SourcePin(filter, L"Capture", 8), owner_(filter) {}
@@ -65,7 +66,7 @@ HRESULT TonePin::Produce() {
     return S_OK;
   }
   const int64_t end = frames_ + kBufferFrames;
-  const REFERENCE_TIME due = static_cast<REFERENCE_TIME>(end * 10000000 / ToneSource::kRate);
+  const REFERENCE_TIME due = TimeOf(end);
   if (now < due) {
     WaitForStop(static_cast<DWORD>((due - now) / 10000) + 1);
     return S_OK;
@@ -98,8 +99,7 @@ HRESULT TonePin::Deliver(int count) {
     pcm[2 * i + 1] = v;
   }
   sample->SetActualDataLength(count * kBlock);
-  REFERENCE_TIME start = static_cast<REFERENCE_TIME>(first * 10000000 / ToneSource::kRate);
-  REFERENCE_TIME stop = static_cast<REFERENCE_TIME>((first + count) * 10000000 / ToneSource::kRate);
+  REFERENCE_TIME start = TimeOf(first), stop = TimeOf(first + count);
   sample->SetTime(&start, &stop);
   sample->SetSyncPoint(TRUE);
   if (Queue().Push(sample.Get())) frames_ = first + count;
