@@ -26,15 +26,27 @@ class PacketForwarder {
   // The stream-closed notice, to the receiver window of the latest attempt.
   void SendClosed();
 
+  // Data packets not sent because the receiver was late (since the last reset).
+  uint32_t Skipped() const { return skipped_; }
+  void ResetSkipped() { skipped_ = 0; }
+
   int32_t forwardedTrace = -1;  // trace id of the forwarded stream; -1 none
 
-  // A receiver that does not handle a notice within this time counts as disconnected.
+  // A receiver that does not handle a notice within this time is late: the relay goes on
+  // without it until it has caught up.
   static constexpr UINT kSendTimeoutMs = 2000;
 
  private:
   void CloseBlock();
+  void Disconnect();
   bool Notify(WPARAM wParam, proto::PacketKind kind);
   bool SendPacket(const uint8_t* bytes, size_t size, proto::PacketKind kind);
+  // The receiver missed a notice's time-out: until it has handled it (it still will, reading
+  // the block as it was), the block is left alone and packets are skipped.
+  void FallBehind();
+  static void CALLBACK CaughtUp(HWND receiver, UINT, ULONG_PTR attempt, LRESULT);
+  // Still late; a receiver that has gone meanwhile ends the connection.
+  bool Behind();
 
   HWND receiver_ = nullptr;
   UINT notice_ = 0;
@@ -42,6 +54,9 @@ class PacketForwarder {
   uint8_t* block_ = nullptr;
   bool connected_ = false;
   std::vector<uint8_t> lastFormat_;  // the format the receiver got last; empty: none
+  bool behind_ = false;
+  uint32_t attempt_ = 0;  // connection attempts so far: a late receiver's answer names its own
+  uint32_t skipped_ = 0;
 };
 
 // The one connection of the relay program.

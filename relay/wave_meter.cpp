@@ -113,6 +113,9 @@ void CWaveMeterWnd::SetColours(COLORREF background, COLORREF centreLine, COLORRE
 void CWaveMeterWnd::SetCaption(const std::wstring& text, COLORREF colour, bool redraw) {
   caption_ = text;
   captionColour_ = colour;
+  // Also the control's text, which screen readers read; set past the static control, which
+  // would paint the text itself over the strip.
+  if (hwnd_) DefWindowProcW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(caption_.c_str()));
   if (redraw) Redraw();
 }
 
