@@ -50,7 +50,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/wmvcore/wm_profile_xml.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/asf_mux.cpp
   ${CMAKE_SOURCE_DIR}/peers/asf_writer/video_frame.cpp
-  ${CMAKE_SOURCE_DIR}/peers/vidgrab/program_options.cpp
+  ${CMAKE_SOURCE_DIR}/peers/common/program_options.cpp
   ${CMAKE_SOURCE_DIR}/peers/vidgrab/vidgrab_options.cpp
   ${CMAKE_SOURCE_DIR}/peers/vidgrab/audio_convert.cpp
   ${CMAKE_SOURCE_DIR}/peers/vidgrab/recording_file.cpp

@@ -17,7 +17,7 @@
 #include "peers/clipweld/avi_reader.h"
 #include "peers/clipweld/clipweld_options.h"
 #include "peers/common/file_sink.h"
-#include "peers/vidgrab/program_args.h"
+#include "peers/common/program_args.h"
 
 namespace {
 

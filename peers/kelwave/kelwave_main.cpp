@@ -14,8 +14,8 @@
 #include "peers/common/file_sink.h"
 #include "peers/common/packet_reader.h"
 #include "peers/kelwave/wave_receiver.h"
-#include "peers/vidgrab/program_args.h"
-#include "peers/vidgrab/program_options.h"
+#include "peers/common/program_args.h"
+#include "peers/common/program_options.h"
 #include "protocol/names.h"
 
 namespace {

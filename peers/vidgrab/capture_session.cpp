@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "peers/vidgrab/program_args.h"
+#include "peers/common/program_args.h"
 
 namespace vidgrab {
 

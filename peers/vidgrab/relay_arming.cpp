@@ -2,7 +2,7 @@
 
 #include "ui/win.h"
 
-#include "peers/vidgrab/program_args.h"
+#include "peers/common/program_args.h"
 #include "protocol/names.h"
 
 namespace vidgrab {

@@ -18,7 +18,7 @@
 
 #include "peers/common/packet_reader.h"
 #include "peers/vidgrab/capture_session.h"
-#include "peers/vidgrab/program_args.h"
+#include "peers/common/program_args.h"
 #include "peers/vidgrab/relay_arming.h"
 #include "peers/vidgrab/vidgrab_options.h"
 #include "protocol/names.h"

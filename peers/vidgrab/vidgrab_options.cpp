@@ -1,6 +1,6 @@
 #include "peers/vidgrab/vidgrab_options.h"
 
-#include "peers/vidgrab/program_options.h"
+#include "peers/common/program_options.h"
 
 namespace vidgrab {
 

@@ -2,7 +2,7 @@
 // and without the program's name, and every way a line can be wrong.
 #include <gtest/gtest.h>
 
-#include "peers/vidgrab/program_options.h"
+#include "peers/common/program_options.h"
 #include "peers/vidgrab/vidgrab_options.h"
 
 namespace {

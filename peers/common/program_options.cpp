@@ -1,4 +1,4 @@
-#include "peers/vidgrab/program_options.h"
+#include "peers/common/program_options.h"
 
 
 namespace peers {

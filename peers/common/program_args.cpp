@@ -1,4 +1,4 @@
-#include "peers/vidgrab/program_args.h"
+#include "peers/common/program_args.h"
 
 #include "ui/win.h"
 #include <shellapi.h>
