@@ -28,6 +28,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/region/window_choice.cpp
   ${CMAKE_SOURCE_DIR}/recorder/library/player_texts.cpp
   ${CMAKE_SOURCE_DIR}/recorder/library/browser_items.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/library/browser_rules.cpp
   ${CMAKE_SOURCE_DIR}/peers/wav_dest/wav_header.cpp
   ${CMAKE_SOURCE_DIR}/peers/wave_capture/capture_format.cpp
   ${CMAKE_SOURCE_DIR}/peers/avi_mux/avi_writer.cpp

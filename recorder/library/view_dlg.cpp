@@ -9,7 +9,9 @@
 #include "recorder/app/panel_services.h"
 #include "recorder/app/status_line.h"
 #include "recorder/engine/pause_join.h"
+#include "recorder/engine/recording_files_in_use.h"
 #include "recorder/engine/recording_state.h"
+#include "recorder/library/browser_rules.h"
 #include "recorder/library/change_dlg.h"
 #include "recorder/library/recording_guard.h"
 #include "recorder/resources/resource_ids.h"
@@ -17,6 +19,7 @@
 #include "ui/app.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
+#include "ui/path_split.h"
 
 namespace {
 
@@ -26,6 +29,8 @@ ViewDlg* g_viewDlg = nullptr;
 constexpr UINT kRefreshMessage = WM_APP + 21;
 
 constexpr COLORREF kListColour = RGB(224, 240, 255);
+
+constexpr int kNamesShown = 5;  // file names a message lists before "..."
 
 struct ColumnSpec {
   const char* heading;
@@ -84,13 +89,23 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context) {
                       MultibyteCompareNoCase);
 }
 
-bool SamePath(const std::string& a, const char* b) {
-  return lstrcmpiA(a.c_str(), b) == 0;
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The file a recording writes, or the segments it joins, must stay where the recording expects.
-bool HeldByRecording(const std::string& path) {
-  return RecordingHoldsGraph() && SamePath(path, g_currentFile.ansi);
+// The recordings folder as a listing may use it; false after telling the user what is missing.
+bool UsableRecordingsFolder(const std::string& folder) {
+  const FolderProblem problem = RecordingsFolderProblem(folder);
+  if (problem != FolderProblem::kNone) {
+    ShowMessage(FolderProblemText(problem, folder).c_str());
+    return false;
+  }
+  if (!IsFolder(folder)) {
+    ShowMessageF(MB_OK, "Cannot find directory %s", folder.c_str());
+    return false;
+  }
+  return true;
 }
 
 // After the browser has gone: show the chosen file and play it as the panel's Play button does.
@@ -141,6 +156,11 @@ void ViewDlg::Listing() {
   const std::string line = "Saved recordings folder (" + folder_ + ")";
   SetItemText(IDC_BROWSER_FOLDER, line.c_str());
 
+  // Without a folder of its own the pattern would list the current drive's root or folder.
+  if (!UsableRecordingsFolder(folder_)) {
+    SetCursor(old);
+    return;
+  }
   WIN32_FIND_DATAA found = {};
   FindHandle find(FindFirstFileA((folder_ + "\\*.*").c_str(), &found));
   if (!find) {
@@ -237,14 +257,17 @@ void ViewDlg::ChangeFileName() {
   if (row < 0) return;
   BrowserItem* item = ItemOfRow(list(), items_, row);
   if (!item) return;
+  const std::string from = PathOf(item->name);
+  // A file the recording needs keeps its name; there is no point asking for a new one.
+  if (RenameRefused(from, std::string())) return;
   Busy busy(*this);
   ChangeDlg change(item->name);
   if (change.DoModal(hwnd()) != IDOK) return;
-  const std::string from = PathOf(item->name);
   const std::string to = PathOf(change.text());
+  // Asked again: a recording may have started while the dialog was open.
+  if (RenameRefused(from, to)) return;
   // A plain rename: it never replaces a file that has the new name.
-  if (!AcceptableFileName(change.text()) || HeldByRecording(from) ||
-      !MoveFileA(from.c_str(), to.c_str())) {
+  if (!AcceptableFileName(change.text()) || !MoveFileA(from.c_str(), to.c_str())) {
     ShowMessage("Could not rename file");
     return;
   }
@@ -252,6 +275,15 @@ void ViewDlg::ChangeFileName() {
   item->type = TypeOfName(item->name);
   SetCell(list(), row, kColumnName, item->name);
   SetCell(list(), row, kColumnType, item->type);
+}
+
+bool ViewDlg::RenameRefused(const std::string& from, const std::string& to) {
+  const FileRefusal refusal = RenameRefusal(from, to, RecordingFilesInUse());
+  if (refusal == FileRefusal::kNone) return false;
+  ShowMessage(RenameRefusalText(refusal, std::string(NameAfterLastBackslash(from)),
+                                std::string(NameAfterLastBackslash(to)))
+                  .c_str());
+  return true;
 }
 
 void ViewDlg::DeleteFiles() {
@@ -264,22 +296,29 @@ void ViewDlg::DeleteFiles() {
   if (ShowMessageF(MB_YESNO, "Permanently delete %d file(s) ?", count) != IDYES) return;
   std::string failed;
   int failures = 0;
+  std::vector<std::string> needed;
+  int neededCount = 0;
+  const std::vector<std::string> inUse = RecordingFilesInUse();
   for (int row = ListView_GetNextItem(list(), -1, LVNI_SELECTED); row >= 0;
        row = ListView_GetNextItem(list(), row, LVNI_SELECTED)) {
     const BrowserItem* item = ItemOfRow(list(), items_, row);
     if (!item) continue;
     const std::string path = PathOf(item->name);
-    if (HeldByRecording(path) || !DeleteFileA(path.c_str())) {
-      if (failures++ < 5) failed += "\r\n" + item->name;
+    if (DeleteRefusal(path, inUse) != FileRefusal::kNone) {
+      if (neededCount++ < kNamesShown) needed.push_back(item->name);
+    } else if (!DeleteFileA(path.c_str())) {
+      if (failures++ < kNamesShown) failed += "\r\n" + item->name;
     }
   }
   Listing();
+  if (neededCount) ShowMessage(DeleteRefusalText(neededCount, needed).c_str());
   if (failures)
     ShowMessageF(MB_OK, "Could not delete %d file(s):%s%s", failures, failed.c_str(),
-                 failures > 5 ? "\r\n..." : "");
+                 failures > kNamesShown ? "\r\n..." : "");
 }
 
 void ViewDlg::OpenOutputFolder() {
+  if (!UsableRecordingsFolder(g_settings.recordingFolder)) return;
   ShellExecuteA(nullptr, "open", g_settings.recordingFolder, nullptr, nullptr, SW_SHOWNORMAL);
 }
 

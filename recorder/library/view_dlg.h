@@ -33,6 +33,8 @@ class ViewDlg : public Dialog {
   void ContextMenu(POINT clickInList);
   void PlayFile();
   void ChangeFileName();
+  // True, after telling the user why, when the recording needs `from` or will write `to`.
+  bool RenameRefused(const std::string& from, const std::string& to);
   void DeleteFiles();
   void OpenOutputFolder();
 

@@ -1,7 +1,9 @@
-// The player's time texts and slider arithmetic, and the browser's columns, sorting and names.
+// The player's time texts and slider arithmetic, and the browser's columns, sorting, names and
+// what it may touch.
 #include <gtest/gtest.h>
 
 #include "recorder/library/browser_items.h"
+#include "recorder/library/browser_rules.h"
 #include "recorder/library/player_texts.h"
 
 namespace {
@@ -115,6 +117,80 @@ TEST(BrowserItems, RenameNames) {
                           "quote\".wmv", "<a>.wmv", "pipe|.wmv", "tab\t.wmv", "dot.",
                           "blank ", "CON", "con.txt.bak", "nul.wmv", "Lpt1.mpg", "com9", "aux .wmv"})
     EXPECT_FALSE(AcceptableFileName(bad)) << bad;
+}
+
+TEST(BrowserRules, FilesARecordingNeeds) {
+  // A paused Windows Media recording: its current file (not on disk while paused), the joined
+  // earlier segments and the merge file of the next join.
+  const std::vector<std::string> paused = {"C:\\Rec\\Tavlo[2].wmv", "C:\\Rec\\Kel_Paused.wmv",
+                                           "C:\\Rec\\Kel_Merged.wmv"};
+  const std::vector<std::string> none;
+  using R = FileRefusal;
+  struct Case {
+    const char* from;
+    const char* to;  // nullptr: a delete
+    const std::vector<std::string>* inUse;
+    FileRefusal refusal;
+  };
+  const Case cases[] = {
+      {"C:\\Rec\\Kel_Paused.wmv", nullptr, &paused, R::kNeededByRecording},
+      {"c:/rec//KEL_PAUSED.WMV", nullptr, &paused, R::kNeededByRecording},
+      {"C:\\Rec\\Kel_Paused.wmv. ", nullptr, &paused, R::kNeededByRecording},
+      {"C:\\Rec\\Tavlo[2].wmv", nullptr, &paused, R::kNeededByRecording},
+      {"C:\\Rec\\Kel_Merged.wmv", nullptr, &paused, R::kNeededByRecording},
+      {"C:\\Rec\\Tavlo.wmv", nullptr, &paused, R::kNone},
+      {"C:\\Rec\\Kel_Paused.wmv.bak", nullptr, &paused, R::kNone},
+      {"D:\\Rec\\Kel_Paused.wmv", nullptr, &paused, R::kNone},
+      {"C:\\Rec\\Kel_Paused.wmv", nullptr, &none, R::kNone},
+      {"C:\\Rec\\Kel_Paused.wmv", "C:\\Rec\\mine.wmv", &paused, R::kNeededByRecording},
+      {"C:\\Rec\\Tavlo[2].wmv", "C:\\Rec\\mine.wmv", &paused, R::kNeededByRecording},
+      {"C:\\Rec\\old.wmv", "C:\\Rec\\tavlo[2].WMV", &paused, R::kNameOfRecording},
+      {"C:\\Rec\\old.wmv", "C:\\Rec\\Kel_Merged.wmv", &paused, R::kNameOfRecording},
+      {"C:\\Rec\\old.wmv", "C:\\Rec\\Kel_Paused.wmv", &paused, R::kNameOfRecording},
+      {"C:\\Rec\\old.wmv", "C:\\Rec\\mine.wmv", &paused, R::kNone},
+      {"C:\\Rec\\Kel_Paused.wmv", "C:\\Rec\\mine.wmv", &none, R::kNone},
+      {"C:\\Rec\\old.wmv", "C:\\Rec\\Kel_Paused.wmv", &none, R::kNone},
+  };
+  for (const Case& c : cases) {
+    const FileRefusal got = c.to ? RenameRefusal(c.from, c.to, *c.inUse) : DeleteRefusal(c.from, *c.inUse);
+    EXPECT_EQ(got, c.refusal) << c.from << (c.to ? " -> " : " deleted") << (c.to ? c.to : "")
+                              << " with " << c.inUse->size() << " files in use";
+  }
+  // Every refusal tells the user which file, and why.
+  EXPECT_NE(RenameRefusalText(R::kNeededByRecording, "Kel_Paused.wmv", "mine.wmv")
+                .find("Kel_Paused.wmv"), std::string::npos);
+  EXPECT_NE(RenameRefusalText(R::kNameOfRecording, "old.wmv", "Tavlo[2].wmv").find("Tavlo[2].wmv"),
+            std::string::npos);
+  EXPECT_EQ(RenameRefusalText(R::kNone, "old.wmv", "mine.wmv"), "");
+  const std::string many = DeleteRefusalText(7, {"a", "b", "c", "d", "e"});
+  EXPECT_NE(many.find(" 7 file(s)"), std::string::npos) << many;
+  EXPECT_EQ(many.substr(many.size() - 8), "\r\ne\r\n...") << many;
+}
+
+TEST(BrowserRules, OnlyAFullRecordingsFolderIsListed) {
+  struct Case {
+    const char* folder;
+    FolderProblem problem;
+  };
+  const Case cases[] = {
+      {"", FolderProblem::kNotSet},
+      {"Recordings", FolderProblem::kNotFullPath},    // the current folder's
+      {"\\Recordings", FolderProblem::kNotFullPath},  // the current drive's
+      {"C:Recordings", FolderProblem::kNotFullPath},
+      {"\\\\", FolderProblem::kNotFullPath},
+      {"1:\\Rec", FolderProblem::kNotFullPath},
+      {"C:\\", FolderProblem::kNone},
+      {"C:\\Users\\me\\Videos\\Kel Recordings", FolderProblem::kNone},
+      {"z:/tmp/rec", FolderProblem::kNone},
+      {"\\\\server\\share\\Rec", FolderProblem::kNone},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RecordingsFolderProblem(c.folder), c.problem) << c.folder;
+    EXPECT_EQ(FolderProblemText(c.problem, c.folder).empty(), c.problem == FolderProblem::kNone)
+        << c.folder;
+  }
+  EXPECT_NE(FolderProblemText(FolderProblem::kNotFullPath, "Recordings").find("\"Recordings\""),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The saved recordings browser on a real folder: listing and sorting, the one-browser rule,
 // rename (and its refusals), deleting several files after one question, opening the folder,
-// playing a file from the list, and a recording that ends while it is open.
+// playing a file from the list, a recording that ends while it is open, the files a paused
+// recording still needs, and no listing without a recordings folder.
 #include "ui/win.h"
 #include <commctrl.h>
 
@@ -9,10 +10,12 @@
 #include "recorder/app/panel_actions.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
+#include "recorder/library/browser_rules.h"
 #include "recorder/library/play1_dlg.h"
 #include "recorder/library/view_dlg.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
+#include "recorder/settings/settings_text.h"
 #include "tests/recording/recording_fixture.h"
 #include "ui/controls.h"
 #include "ui/pump_wait.h"
@@ -287,6 +290,87 @@ TEST_F(BrowserTest, ShowsARecordingThatEndsWhileOpen) {
   EXPECT_EQ(ListView_GetSelectedCount(list()), 1u);
   EXPECT_EQ(ListView_GetNextItem(list(), -1, LVNI_SELECTED), RowOf("noext"));
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+}
+
+// A paused Windows Media recording keeps its earlier part in the joined file and writes its
+// current file again on resuming: the browser neither deletes nor renames them, nor gives another
+// file the current file's name, and the stop joins both spans into one file.
+TEST_F(BrowserTest, KeepsTheFilesAPausedRecordingNeeds) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  if (GetFileAttributesA((program + "\\clipweld.exe").c_str()) == INVALID_FILE_ATTRIBUTES)
+    GTEST_SKIP() << "clipweld.exe is not installed in the program folder";
+  MakeFile("other.wmv", 100, 1);
+  RecordButtonPressed();
+  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  // The earlier span is much the longer: a file without it has too few frames.
+  double seconds = RecordFor(4000);
+  PlayPauseButtonPressed();
+  ASSERT_EQ(g_recording.pauseState, kPauseStatePaused);
+  ASSERT_TRUE(Exists("Kel_Paused.wmv"));
+  ASSERT_FALSE(Exists("Tavlo.wmv"));
+  const uint64_t earlier = SizeOf("Kel_Paused.wmv");
+
+  OpenRecordingsBrowser();
+  ASSERT_TRUE(BrowserWindow());
+  Select({"Kel_Paused.wmv"});
+  Command(ID_BROWSER_DELETE);  // the recorder answers Yes
+  EXPECT_EQ(messages.Texts(), (Strings{"Permanently delete 1 file(s) ?",
+                                       DeleteRefusalText(1, {"Kel_Paused.wmv"})}));
+  EXPECT_EQ(SizeOf("Kel_Paused.wmv"), earlier);
+
+  messages.shown.clear();
+  RenameTo("Kel_Paused.wmv", "mine.wmv");
+  RenameTo("other.wmv", "tavlo.wmv");  // the file the resumed recording writes
+  EXPECT_EQ(messages.Texts(),
+            (Strings{RenameRefusalText(FileRefusal::kNeededByRecording, "Kel_Paused.wmv", ""),
+                     RenameRefusalText(FileRefusal::kNameOfRecording, "", "tavlo.wmv")}));
+  EXPECT_EQ(FolderNames(), (Strings{"Kel_Paused.wmv", "other.wmv"}));
+  SendMessageA(BrowserWindow(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+  messages.shown.clear();
+  PlayPauseButtonPressed();
+  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  seconds += RecordFor(1000);
+  g_recording.stopRequested = true;
+  RecordButtonPressed();
+  EXPECT_FALSE(g_recording.active);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), (Strings{"Tavlo.wmv", "other.wmv"}));
+  EXPECT_EQ(SizeOf("other.wmv"), 100u);
+  EXPECT_GT(SizeOf("Tavlo.wmv"), earlier);
+  ExpectFrames("Tavlo.wmv", seconds);
+}
+
+// Without a recordings folder of its own the browser lists nothing (a folder pattern without one
+// would list the current drive's root) and says what is missing; Open Output Folder says the same.
+TEST_F(BrowserTest, ListsNothingWithoutARecordingsFolder) {
+  MakeFolderContents();
+  char saved[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, saved);
+  SetCurrentDirectoryA(folder.c_str());  // a relative folder would list these files
+  const std::string missing = folder + "\\gone";
+  struct Case {
+    std::string setting;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", FolderProblemText(FolderProblem::kNotSet, "")},
+      {".", FolderProblemText(FolderProblem::kNotFullPath, ".")},
+      {"\\", FolderProblemText(FolderProblem::kNotFullPath, "\\")},
+      {missing, "Cannot find directory " + missing},
+  };
+  for (const Case& c : cases) {
+    CopyToField(g_settings.recordingFolder, sizeof g_settings.recordingFolder, c.setting);
+    messages.shown.clear();
+    OpenRecordingsBrowser();
+    ASSERT_TRUE(BrowserWindow()) << c.setting;
+    EXPECT_EQ(ListView_GetItemCount(list()), 0) << c.setting;
+    Command(ID_BROWSER_OPEN_FOLDER);
+    EXPECT_EQ(messages.Texts(), (Strings{c.message, c.message})) << c.setting;
+    SendMessageA(BrowserWindow(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }
+  SetCurrentDirectoryA(saved);
+  EXPECT_EQ(FolderNames(), (Strings{"clip.final.wmv", "new.mpg", "noext", "old.wmv"}));
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "recorder/engine/recording_files_in_use.h"
+
+#include "recorder/engine/pause_join.h"
+#include "recorder/engine/recording_control.h"
+#include "recorder/engine/recording_files.h"
+#include "recorder/engine/recording_texts.h"
+#include "recorder/engine/recording_state.h"
+#include "recorder/settings/settings_file.h"
+
+bool RecordingNeedsItsFiles() {
+  const RecordingState& r = g_recording;
+  if (r.active || r.pauseState != kPauseStateNone || r.startGuard || r.pauseInProgress ||
+      r.wasPaused)
+    return true;
+  // A stop still finalising its file (its waits let the messages flow). A pause operation that
+  // only plays the current file while idle needs nothing.
+  return RecordingBusy() && !PauseOperationRunning();
+}
+
+std::vector<std::string> RecordingFilesInUse() {
+  if (!RecordingNeedsItsFiles()) return {};
+  std::vector<std::string> files;
+  if (g_currentFile.ansi[0]) files.push_back(g_currentFile.ansi);
+  // vidgrab writes one file; only our own Windows Media graphs pause and join segments.
+  if (IsWindowsMediaProtocol(g_settings.protocol) && !g_recording.externalMode) {
+    files.push_back(JoinedFilePath());
+    files.push_back(MergeFilePath());
+  }
+  return files;
+}
