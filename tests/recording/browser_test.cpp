@@ -310,7 +310,7 @@ TEST_F(BrowserTest, KeepsTheFilesAPausedRecordingNeeds) {
   ASSERT_FALSE(Exists("Tavlo.wmv"));
   const uint64_t earlier = SizeOf("Kel_Paused.wmv");
 
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
   Select({"Kel_Paused.wmv"});
   Command(ID_BROWSER_DELETE);  // the recorder answers Yes
@@ -362,7 +362,7 @@ TEST_F(BrowserTest, ListsNothingWithoutARecordingsFolder) {
   for (const Case& c : cases) {
     CopyToField(g_settings.recordingFolder, sizeof g_settings.recordingFolder, c.setting);
     messages.shown.clear();
-    OpenRecordingsBrowser();
+    OpenBrowser();
     ASSERT_TRUE(BrowserWindow()) << c.setting;
     EXPECT_EQ(ListView_GetItemCount(list()), 0) << c.setting;
     Command(ID_BROWSER_OPEN_FOLDER);
