@@ -234,7 +234,9 @@ bool AsfReader::ParsePacket(const uint8_t* p, size_t size, const std::function<b
       part.size = objectSize;
       part.presentationMs = presentation;
       part.key = (streamByte & 0x80) != 0;
+      // Whole frames of a large picture are megabytes: one buffer a stream, grown once.
       part.data.clear();
+      part.data.reserve(objectSize);
     } else if (!part.open || part.number != objectNumber || part.size != objectSize || offset != part.data.size()) {
       part.open = false;  // a piece of an object whose start we did not see
       continue;
@@ -249,7 +251,9 @@ bool AsfReader::ParsePacket(const uint8_t* p, size_t size, const std::function<b
       object.key = part.key;
       object.data.swap(part.data);
       part.open = false;
-      if (!each(object)) {
+      const bool more = each(object);
+      part.data.swap(object.data);
+      if (!more) {
         *stop = true;
         return true;
       }
