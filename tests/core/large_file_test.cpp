@@ -32,8 +32,6 @@ namespace {
 constexpr uint64_t k4GB = uint64_t(1) << 32;
 // Each file ends a little past 4 GB.
 constexpr uint64_t kTarget = k4GB + (64u << 20);
-// What the tests need at once: one dense MPEG file, or a sparse join's few hundred MB.
-constexpr uint64_t kFreeBytesNeeded = kTarget + (512u << 20);
 
 // A file on disk as a ByteSink (and a clipweld ByteSource once complete). Whole 4 KB blocks of
 // zeros beyond everything written so far are skipped: they stay holes.
@@ -117,12 +115,32 @@ class SparseFile : public peers::ByteSink, public clipweld::ByteSource {
   uint64_t pending_at_ = 0;
 };
 
-// A folder under $TMPDIR (or /tmp), removed with its files afterwards.
+uint64_t FreeBytes(const std::string& path) {
+  struct statvfs s;
+  return statvfs(path.c_str(), &s) == 0 ? uint64_t(s.f_bavail) * s.f_frsize : 0;
+}
+
+uint64_t AvailableMemory() {
+  FILE* f = std::fopen("/proc/meminfo", "r");
+  unsigned long long kb = 0;
+  char line[128];
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) break;
+  if (f) std::fclose(f);
+  return kb * 1024;
+}
+
+// A folder for files that take `bytes` of real storage (holes aside), removed with its files
+// afterwards: in memory (/dev/shm) while the machine has plenty to spare, where a file of many
+// small holes costs far less than on a disk's file system; else under $TMPDIR or /tmp.
 class BigTempFolder {
  public:
-  BigTempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tavlo-large-XXXXXX";
+  explicit BigTempFolder(uint64_t bytes) {
+    constexpr uint64_t kSpareMemory = uint64_t(8) << 30;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    if (FreeBytes("/dev/shm") > bytes && AvailableMemory() > bytes + kSpareMemory) base = "/dev/shm";
+    std::string pattern = base + "/tavlo-large-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     if (mkdtemp(name.data())) path_ = name.data();
@@ -132,10 +150,6 @@ class BigTempFolder {
   }
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
-  uint64_t FreeBytes() const {
-    struct statvfs s;
-    return statvfs(path_.c_str(), &s) == 0 ? uint64_t(s.f_bavail) * s.f_frsize : 0;
-  }
 
  private:
   std::string path_;
@@ -204,16 +218,13 @@ uint64_t FileBytes(const std::string& path) {
   return f.ok() ? f.Size() : 0;
 }
 
-class LargeFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_FALSE(folder_.path().empty()) << "no temporary folder";
-    ASSERT_GE(folder_.FreeBytes(), kFreeBytesNeeded)
-        << "these tests write files past 4 GB: free " << kFreeBytesNeeded / 1000000 << " MB in " << folder_.path()
-        << " (or set TMPDIR to a folder with room)";
-  }
-  BigTempFolder folder_;
-};
+// A temporary folder with room for files of `bytes` (holes aside), or a failure that says so.
+#define LARGE_FOLDER(folder, bytes)                                                                        \
+  BigTempFolder folder(bytes);                                                                             \
+  ASSERT_FALSE(folder.path().empty()) << "no temporary folder";                                            \
+  ASSERT_GE(FreeBytes(folder.path()), uint64_t(bytes) + (256u << 20))                                      \
+      << "this test writes files past 4 GB: free " << (uint64_t(bytes) >> 20) << " MB more in " << folder.path() \
+      << " (or set TMPDIR to a folder with room)"
 
 // ------------------------------------------------------------------------------------- AVI
 
@@ -268,7 +279,8 @@ void ExpectStreams(const Probe& p, std::vector<Expected> want) {
 
 // A segment past 4 GB, its OpenDML indexes read back, then joined with a short one: the joined
 // file, the same writer's and past 4 GB too, is read whole by ffprobe.
-TEST_F(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
+TEST(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
+  LARGE_FOLDER(folder_, 64u << 20);  // headers and indexes
   const std::string one = folder_.File("one.avi"), two = folder_.File("two.avi"), out = folder_.File("joined.avi");
   const uint64_t first = WriteAvi(one, kTarget, UINT64_MAX), second = WriteAvi(two, UINT64_MAX, 25);
   ASSERT_GT(first, 0u);
@@ -344,7 +356,8 @@ uint64_t WriteAsf(const std::string& path, uint64_t until, uint64_t frames) {
 
 // A segment past 4 GB, read whole by the joiner and joined with a short one; ffprobe reads the
 // joined file, the same muxer's and past 4 GB too, to its last frame.
-TEST_F(LargeFile, AsfPast4GbJoins) {
+TEST(LargeFile, AsfPast4GbJoins) {
+  LARGE_FOLDER(folder_, 2 * kTarget / 7);  // each packet's first 4 KB, of two files
   const std::string one = folder_.File("one.wmv"), two = folder_.File("two.wmv"), out = folder_.File("joined.wmv");
   const uint64_t first = WriteAsf(one, kTarget, UINT64_MAX), second = WriteAsf(two, UINT64_MAX, 25);
   ASSERT_GT(first, 0u);
@@ -371,7 +384,8 @@ TEST_F(LargeFile, AsfPast4GbJoins) {
 // pictures of 64 x 64 (one coded key picture, repeated), each followed by 1.6 MB of zero
 // stuffing before the next start code, at 25 fps (40 MB/s, under the stream's mux rate), with
 // Layer II silence.
-TEST_F(LargeFile, MpegProgramStreamReadsToTheLastPicture) {
+TEST(LargeFile, MpegProgramStreamReadsToTheLastPicture) {
+  LARGE_FOLDER(folder_, kTarget + (64u << 20));
   const std::string path = folder_.File("large.mpg");
   mpeg::VideoEncoderConfig config;
   config.width = config.height = 64;
