@@ -25,6 +25,7 @@
 #include "peers/codec/layer2_stream.h"
 #include "peers/codec/mpeg_video_encoder.h"
 #include "peers/mpeg/program_stream.h"
+#include "recorder/engine/recording_duration.h"
 #include "tests/support/avi_formats.h"
 
 namespace {
@@ -213,6 +214,13 @@ Probe ProbeWholeFile(const std::string& path) {
   return probe;
 }
 
+// What the recorder's duration reader makes of the file's start, 100-ns units.
+int64_t HeadDuration(const std::string& path) {
+  SparseFile f(path, false);
+  std::vector<uint8_t> head(size_t(std::min<uint64_t>(kRecordingHeadBytes, f.Size())));
+  return f.ok() && f.Read(0, head.data(), head.size()) ? RecordingDuration(head.data(), head.size()) : -1;
+}
+
 uint64_t FileBytes(const std::string& path) {
   SparseFile f(path, false);
   return f.ok() ? f.Size() : 0;
@@ -314,6 +322,7 @@ TEST(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
   EXPECT_EQ("", p.errors);
   const uint64_t frames = first + second;
   ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
+  EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
 }
 
 // ------------------------------------------------------------------------------------- ASF
@@ -376,6 +385,7 @@ TEST(LargeFile, AsfPast4GbJoins) {
   EXPECT_EQ("", p.errors);
   const uint64_t frames = first + second;
   ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
+  EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
 }
 
 // ------------------------------------------------------------------------------------- MPEG
