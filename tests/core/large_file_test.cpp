@@ -285,6 +285,16 @@ void ExpectStreams(const Probe& p, std::vector<Expected> want) {
   }
 }
 
+// A join of segments of WriteAvi's (or WriteAsf's) frames and sound: past 4 GB, read whole by
+// ffprobe to its last frame, its length as the recorder's duration reader finds it.
+void ExpectJoined(const std::string& out, uint64_t frames) {
+  EXPECT_GT(FileBytes(out), k4GB);
+  const Probe p = ProbeWholeFile(out);
+  EXPECT_EQ("", p.errors);
+  ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
+  EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
+}
+
 // A segment past 4 GB, its OpenDML indexes read back, then joined with a short one: the joined
 // file, the same writer's and past 4 GB too, is read whole by ffprobe.
 TEST(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
@@ -317,18 +327,13 @@ TEST(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
     ASSERT_TRUE(joined.Close());
   }
   std::remove(one.c_str());
-  EXPECT_GT(FileBytes(out), k4GB);
-  const Probe p = ProbeWholeFile(out);
-  EXPECT_EQ("", p.errors);
-  const uint64_t frames = first + second;
-  ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
-  EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
+  ExpectJoined(out, first + second);
 }
 
 // ------------------------------------------------------------------------------------- ASF
 
 // The same frames and sound in the ASF writer's layout: 32 KB packets, each starting with its
-// headers, so a seventh of the file is written and the rest stays holes.
+// headers, so an eighth of the file is written and the rest stays holes.
 std::vector<AsfStreamSpec> AsfStreams() {
   AsfStreamSpec video, audio;
   video.number = 1;
@@ -380,12 +385,7 @@ TEST(LargeFile, AsfPast4GbJoins) {
     ASSERT_TRUE(joined.Close());
   }
   std::remove(one.c_str());
-  EXPECT_GT(FileBytes(out), k4GB);
-  const Probe p = ProbeWholeFile(out);
-  EXPECT_EQ("", p.errors);
-  const uint64_t frames = first + second;
-  ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
-  EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
+  ExpectJoined(out, first + second);
 }
 
 // ------------------------------------------------------------------------------------- MPEG
