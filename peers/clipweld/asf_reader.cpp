@@ -234,9 +234,7 @@ bool AsfReader::ParsePacket(const uint8_t* p, size_t size, const std::function<b
       part.size = objectSize;
       part.presentationMs = presentation;
       part.key = (streamByte & 0x80) != 0;
-      // Whole frames of a large picture are megabytes: one buffer a stream, grown once.
       part.data.clear();
-      part.data.reserve(objectSize);
     } else if (!part.open || part.number != objectNumber || part.size != objectSize || offset != part.data.size()) {
       part.open = false;  // a piece of an object whose start we did not see
       continue;
@@ -252,6 +250,8 @@ bool AsfReader::ParsePacket(const uint8_t* p, size_t size, const std::function<b
       object.data.swap(part.data);
       part.open = false;
       const bool more = each(object);
+      // The buffer serves the stream's next object: frames of a large picture are megabytes,
+      // and growing a new one for each cost more than the join itself.
       part.data.swap(object.data);
       if (!more) {
         *stop = true;
