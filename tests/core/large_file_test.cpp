@@ -26,6 +26,7 @@
 #include "peers/codec/mpeg_video_encoder.h"
 #include "peers/mpeg/program_stream.h"
 #include "recorder/engine/recording_duration.h"
+#include "recorder/engine/recording_rules.h"
 #include "tests/support/avi_formats.h"
 
 namespace {
@@ -286,13 +287,16 @@ void ExpectStreams(const Probe& p, std::vector<Expected> want) {
 }
 
 // A join of segments of WriteAvi's (or WriteAsf's) frames and sound: past 4 GB, read whole by
-// ffprobe to its last frame, its length as the recorder's duration reader finds it.
-void ExpectJoined(const std::string& out, uint64_t frames) {
+// ffprobe to its last frame; its length as the recorder's duration reader finds it, and the
+// recorder's checks of a join taking it for one that holds both segments.
+void ExpectJoined(const std::string& one, const std::string& two, const std::string& out, uint64_t frames) {
   EXPECT_GT(FileBytes(out), k4GB);
   const Probe p = ProbeWholeFile(out);
   EXPECT_EQ("", p.errors);
   ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
   EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
+  EXPECT_TRUE(MergeHoldsBoth(FileBytes(one), FileBytes(two), FileBytes(out)));
+  EXPECT_TRUE(MergeSpansBoth(HeadDuration(one), HeadDuration(two), HeadDuration(out)));
 }
 
 // A segment past 4 GB, its OpenDML indexes read back, then joined with a short one: the joined
@@ -326,8 +330,7 @@ TEST(LargeFile, AviPast4GbIsIndexedThroughItsSegmentsAndJoins) {
     EXPECT_EQ(2 * first, r.objects[0]);
     ASSERT_TRUE(joined.Close());
   }
-  std::remove(one.c_str());
-  ExpectJoined(out, first + second);
+  ExpectJoined(one, two, out, first + second);
 }
 
 // ------------------------------------------------------------------------------------- ASF
@@ -384,8 +387,7 @@ TEST(LargeFile, AsfPast4GbJoins) {
     EXPECT_EQ(2 * first, r.objects[0]);
     ASSERT_TRUE(joined.Close());
   }
-  std::remove(one.c_str());
-  ExpectJoined(out, first + second);
+  ExpectJoined(one, two, out, first + second);
 }
 
 // ------------------------------------------------------------------------------------- MPEG
