@@ -166,6 +166,7 @@ struct Probe {
     double first = -1, last = -1, end = -1;  // seconds: the first and last pts, the last pts plus its duration
   };
   std::map<int, Stream> streams;
+  double duration = -1;  // the file's, as ffprobe works it out (from its end, when it must)
   std::string errors;
 };
 
@@ -181,7 +182,7 @@ std::string Field(const std::string& line, const std::string& key) {
 Probe ProbeWholeFile(const std::string& path) {
   Probe probe;
   const std::string errors = path + ".errors";
-  const std::string command = "ffprobe -v error -show_entries stream=index,codec_type:packet=stream_index,pts_time,duration_time,size "
+  const std::string command = "ffprobe -v error -show_entries format=duration:stream=index,codec_type:packet=stream_index,pts_time,duration_time,size "
                               "-of compact=p=0 '" + path + "' 2>'" + errors + "'";
   FILE* out = popen(command.c_str(), "r");
   if (!out) {
@@ -191,7 +192,9 @@ Probe ProbeWholeFile(const std::string& path) {
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, out)) {
     const std::string line(buffer, strcspn(buffer, "\r\n"));
-    if (line.compare(0, 6, "index=") == 0) {
+    if (line.compare(0, 9, "duration=") == 0) {
+      probe.duration = std::atof(Field(line, "duration").c_str());
+    } else if (line.compare(0, 6, "index=") == 0) {
       Probe::Stream& s = probe.streams[std::atoi(Field(line, "index").c_str())];
       s.type = Field(line, "codec_type");
     } else if (line.compare(0, 13, "stream_index=") == 0) {
@@ -294,6 +297,7 @@ void ExpectJoined(const std::string& one, const std::string& two, const std::str
   const Probe p = ProbeWholeFile(out);
   EXPECT_EQ("", p.errors);
   ExpectStreams(p, {{"video", frames, 0, 0, (frames - 1) * 0.04}, {"audio", 0, frames * kAviAudioBytes, 0, frames * 0.04}});
+  EXPECT_NEAR(frames * 0.04, p.duration, 0.002);
   EXPECT_EQ(int64_t(frames) * kAviFrameTime, HeadDuration(out));
   EXPECT_TRUE(MergeHoldsBoth(FileBytes(one), FileBytes(two), FileBytes(out)));
   EXPECT_TRUE(MergeSpansBoth(HeadDuration(one), HeadDuration(two), HeadDuration(out)));
@@ -448,6 +452,8 @@ TEST(LargeFile, MpegProgramStreamReadsToTheLastPicture) {
   const double delay = double(mpeg::kPresentationDelay90k) / mpeg::kClock90k;
   ExpectStreams(p, {{"video", pictures, 0, delay, delay + (pictures - 1) * 0.04},
                     {"audio", audio_frames, audio_frames * silence.size(), delay, delay + (audio_frames - 1) * 0.024}});
+  // From the time stamps at the file's end: the sound runs on to the end of its last frame.
+  EXPECT_NEAR(audio_frames * 0.024, p.duration, 0.002);
 }
 
 }  // namespace
