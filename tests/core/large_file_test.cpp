@@ -1,19 +1,21 @@
 // Recordings past 4 GB: each container written by its writer into a real file in a temporary
-// folder, then read back whole by ffprobe (every packet, and the time of the last one). The
-// media data is constant so the files are quick to make: zero samples, or zero stuffing behind
-// a small coded picture. Blocks of zeros appended at a file's end are left as holes, which read
-// back as zeros (sparse files: an AVI or ASF file of 4 GB costs little disk).
+// folder, AVI and ASF segments past 4 GB joined with short ones by the joiner, and the results
+// read back whole by ffprobe (every packet, the time of the last, the file's duration) and by
+// the recorder's duration reader. The media data is constant so the files are quick to make:
+// zero samples, or zero stuffing behind a small coded picture. Blocks of zeros appended at a
+// file's end are left as holes, which read back as zeros (sparse files: an AVI or ASF file of
+// 4 GB costs little storage).
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -235,8 +237,8 @@ uint64_t FileBytes(const std::string& path) {
   BigTempFolder folder(bytes);                                                                             \
   ASSERT_FALSE(folder.path().empty()) << "no temporary folder";                                            \
   ASSERT_GE(FreeBytes(folder.path()), uint64_t(bytes) + (256u << 20))                                      \
-      << "this test writes files past 4 GB: free " << (uint64_t(bytes) >> 20) << " MB more in " << folder.path() \
-      << " (or set TMPDIR to a folder with room)"
+      << "this test writes files past 4 GB and needs " << ((uint64_t(bytes) >> 20) + 256) << " MB free in " \
+      << folder.path() << " (set TMPDIR to a folder with room)"
 
 // ------------------------------------------------------------------------------------- AVI
 
