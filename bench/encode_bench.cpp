@@ -1,10 +1,19 @@
 // The encoders of the stand-ins on a raw clip, for bench/encode.sh: reads yuv420p frames,
 // encodes them as the stand-in filters do (I and P pictures, a key picture every 2 s, the
 // target rate) and writes the elementary stream. Prints the frames and the CPU seconds the
-// encoding took on this thread (one core).
-// Usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT   (FORMAT: mpeg2, mpeg1, mpeg4)
+// encoding took on this thread (one core). Builds for Windows (bench/encode.sh) and natively
+// (bench/profile.sh, which profiles the encoders and compares their bytes between revisions).
+// Usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT [RGB_BITS]
+//   FORMAT: mpeg2, mpeg1, mpeg4. RGB_BITS (24 or 32): each frame is first made a bottom-up RGB
+//   DIB of that depth (not timed), and the timing includes its conversion, as the filters get
+//   their frames from the capture.
+#ifdef _WIN32
 #include <windows.h>
+#else
+#include <time.h>
+#endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +27,18 @@
 namespace {
 
 double ThreadSeconds() {
+#ifndef _WIN32
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+#else
   FILETIME created, exited, kernel, user;
   if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
   auto seconds = [](const FILETIME& t) {
     return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
   };
   return seconds(kernel) + seconds(user);
+#endif
 }
 
 // One raw frame into a picture's padded planes (the padding repeats the last row and column).
@@ -43,19 +58,43 @@ void Load(const std::vector<uint8_t>& raw, int w, int h, mpeg::YuvPicture* p) {
   plane(v, w / 2, h / 2, p->cr.data(), p->chroma_stride, p->mb_height * 8);
 }
 
+// A yuv420p frame as a bottom-up DIB of bytes_per_pixel (B, G, R[, 0xFF]), BT.601 studio range.
+void ToRgb(const std::vector<uint8_t>& raw, int w, int h, int bytes_per_pixel, std::vector<uint8_t>* dib) {
+  const size_t stride = (static_cast<size_t>(w) * bytes_per_pixel + 3) / 4 * 4;
+  dib->assign(stride * h, 0);
+  const uint8_t* yp = raw.data();
+  const uint8_t* up = yp + static_cast<size_t>(w) * h;
+  const uint8_t* vp = up + static_cast<size_t>(w / 2) * (h / 2);
+  auto clip = [](double v) { return static_cast<uint8_t>(std::min(255.0, std::max(0.0, std::round(v)))); };
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = dib->data() + stride * (h - 1 - y);
+    for (int x = 0; x < w; ++x) {
+      const size_t c = static_cast<size_t>(std::min(y / 2, h / 2 - 1)) * (w / 2) + std::min(x / 2, w / 2 - 1);
+      const double l = 1.164 * (yp[static_cast<size_t>(y) * w + x] - 16), u = up[c] - 128.0, v = vp[c] - 128.0;
+      uint8_t* p = row + static_cast<size_t>(x) * bytes_per_pixel;
+      p[0] = clip(l + 2.018 * u);
+      p[1] = clip(l - 0.391 * u - 0.813 * v);
+      p[2] = clip(l + 1.596 * v);
+      if (bytes_per_pixel == 4) p[3] = 0xFF;
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 8) {
-    std::fprintf(stderr, "usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT\n");
+  if (argc != 8 && argc != 9) {
+    std::fprintf(stderr, "usage: bench_encode FORMAT IN.yuv WIDTH HEIGHT FPS KBIT/S OUT [RGB_BITS]\n");
     return 2;
   }
   const std::string format = argv[1];
   const int w = std::atoi(argv[3]), h = std::atoi(argv[4]), fps = std::atoi(argv[5]);
   const long kbps = std::atol(argv[6]);
+  const int rgb_bits = argc > 8 ? std::atoi(argv[8]) : 0;
   FILE* in = std::fopen(argv[2], "rb");
   FILE* out = std::fopen(argv[7], "wb");
-  if (!in || !out || w <= 0 || h <= 0 || fps <= 0 || (format != "mpeg2" && format != "mpeg1" && format != "mpeg4")) {
+  if (!in || !out || w <= 0 || h <= 0 || fps <= 0 || (format != "mpeg2" && format != "mpeg1" && format != "mpeg4") ||
+      (rgb_bits != 0 && rgb_bits != 24 && rgb_bits != 32)) {
     std::fprintf(stderr, "bench_encode: bad arguments or files\n");
     return 2;
   }
@@ -86,13 +125,18 @@ int main(int argc, char** argv) {
   mpeg::YuvPicture picture;
   if (!(mpeg4 ? mpeg4_encoder.Open(mpeg4_settings) : encoder.Configure(config)) || !picture.Allocate(w, h))
     return 1;
-  std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3 / 2), coded;
+  std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 3 / 2), coded, dib;
   long frames = 0;
   double cpu = 0;
   while (std::fread(raw.data(), 1, raw.size(), in) == raw.size()) {
-    Load(raw, w, h, &picture);
+    if (rgb_bits)
+      ToRgb(raw, w, h, rgb_bits / 8, &dib);
+    else
+      Load(raw, w, h, &picture);
     coded.clear();
     const double t0 = ThreadSeconds();
+    if (rgb_bits)
+      mpeg::RgbToYuv420(dib.data(), static_cast<int>(dib.size() / h), rgb_bits / 8, true, &picture);
     if (mpeg4) {
       mpeg4_encoder.Encode(picture, false, &coded);
     } else {
