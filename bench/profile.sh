@@ -41,11 +41,15 @@ compile() {
 }
 echo "Building the encoders (-O2)..."
 compile "$root" "$build/head"
+# The base revision's build and results are kept (by commit) for the next comparison.
 if [ -n "$base" ]; then
-  rm -rf "$build/base-tree"
-  mkdir -p "$build/base-tree"
-  git -C "$root" archive "$base" peers/codec | tar -x -C "$build/base-tree"
-  compile "$build/base-tree" "$build/base"
+  base=$(git -C "$root" rev-parse --short "$base")
+  if [ ! -x "$build/base-$base/bench_encode" ]; then
+    rm -rf "$build/base-tree"
+    mkdir -p "$build/base-tree"
+    git -C "$root" archive "$base" peers/codec | tar -x -C "$build/base-tree"
+    compile "$build/base-tree" "$build/base-$base"
+  fi
 fi
 
 size=${width}x${height}
@@ -65,13 +69,15 @@ clip moving "testsrc2=s=$size:r=$fps"
 # clip's reading left out); leaves the coded stream and the annotation beside it.
 run() {
   local which=$1 format=$2 clip=$3 kbps=$4 bits=${5:-}
-  local name=$which-$format-$clip-$kbps${bits:+-rgb$bits}
-  valgrind --tool=callgrind --callgrind-out-file="$build/$name.cg" --collect-atstart=no \
-    --toggle-collect='mpeg::VideoEncoder::Encode*' --toggle-collect='mpeg4::VideoEncoder::Encode*' \
-    --toggle-collect='mpeg::VideoEncoder::Repeat*' --toggle-collect='mpeg::RgbToYuv420*' \
-    "$build/$which/bench_encode" "$format" "$build/$clip-$size-$frames.yuv" "$width" "$height" "$fps" \
-    "$kbps" "$build/$name.out" $bits >/dev/null 2>"$build/$name.log"
-  callgrind_annotate --inclusive=no "$build/$name.cg" 2>/dev/null >"$build/$name.txt"
+  local name=$which-$format-$clip-$kbps${bits:+-rgb$bits}-$size-$frames
+  if [ "$which" = head ] || [ ! -s "$build/$name.txt" ]; then
+    valgrind --tool=callgrind --callgrind-out-file="$build/$name.cg" --collect-atstart=no \
+      --toggle-collect='mpeg::VideoEncoder::Encode*' --toggle-collect='mpeg4::VideoEncoder::Encode*' \
+      --toggle-collect='mpeg::VideoEncoder::Repeat*' --toggle-collect='mpeg::RgbToYuv420*' \
+      "$build/$which/bench_encode" "$format" "$build/$clip-$size-$frames.yuv" "$width" "$height" \
+      "$fps" "$kbps" "$build/$name.out" $bits >/dev/null 2>"$build/$name.log"
+    callgrind_annotate --inclusive=no "$build/$name.cg" 2>/dev/null >"$build/$name.txt"
+  fi
   sed -n 's/^ *\([0-9,]*\) .*PROGRAM TOTALS.*/\1/p' "$build/$name.txt" | tr -d ,
 }
 
@@ -83,13 +89,13 @@ rows=("mpeg2 moving 6000" "mpeg2 text 6000" "mpeg1 moving 3000" "mpeg1 text 3000
 for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   set -- $row
-  name=$1-$2-$3${4:+-rgb$4}
+  name=$1-$2-$3${4:+-rgb$4}-$size-$frames
   now=$(run head "$@")
   printf '%-8s %-7s %6s %4s | %14.2f' "$1" "$2" "$3" "${4:--}" "$(awk -v i="$now" -v f="$frames" 'BEGIN {print i / f / 1e6}')"
   if [ -n "$base" ]; then
-    was=$(run base "$@")
+    was=$(run "base-$base" "$@")
     same=identical
-    cmp -s "$build/head-$name.out" "$build/base-$name.out" || same=DIFFER
+    cmp -s "$build/head-$name.out" "$build/base-$base-$name.out" || same=DIFFER
     printf ' %14.2f %7.2f %s' "$(awk -v i="$was" -v f="$frames" 'BEGIN {print i / f / 1e6}')" \
       "$(awk -v a="$now" -v b="$was" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')" "$same"
   fi
@@ -101,7 +107,7 @@ echo "Where the instructions go (self cost, top $top functions), per row:"
 for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   set -- $row
-  name=head-$1-$2-$3${4:+-rgb$4}
+  name=head-$1-$2-$3${4:+-rgb$4}-$size-$frames
   echo "  $1 $2 $3${4:+ rgb$4}:"
   awk '/^-+$/ {dash++; next} dash >= 3 && NF >= 2 && $1 ~ /^[0-9,]+$/' "$build/$name.txt" | head -n "$top" |
     sed 's/^/    /'

@@ -35,6 +35,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/peers/codec/bit_writer.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg2_tables.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/dct.cpp
+  ${CMAKE_SOURCE_DIR}/peers/codec/block_ops.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/yuv_picture.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/rgb_convert.cpp
   ${CMAKE_SOURCE_DIR}/peers/codec/mpeg2_video.cpp

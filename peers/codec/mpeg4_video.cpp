@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "peers/codec/bit_writer.h"
+#include "peers/codec/block_ops.h"
 #include "peers/codec/dct.h"
 #include "peers/codec/mpeg2_tables.h"
 #include "peers/codec/mpeg4_tables.h"
@@ -37,8 +38,6 @@ void Stuff(BitWriter& b) {
 int LumaDcScaler(int q) { return q <= 4 ? 8 : q <= 8 ? 2 * q : q <= 24 ? q + 8 : 2 * q - 16; }
 int ChromaDcScaler(int q) { return q <= 4 ? 8 : q <= 24 ? (q + 13) / 2 : q - 6; }
 
-inline uint8_t Clip8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 // The quantised levels of one block in raster order; for intra blocks level[0] is the DC level.
 struct Block {
   int16_t level[64];
@@ -56,34 +55,20 @@ struct Quantiser {
 };
 
 void QuantiseIntra(const uint8_t* src, int stride, const Quantiser& quant, int dc_scaler, Block* b) {
-  float coef[64];
+  float coef[64], x[64];
   mpeg::FastForwardDct(src, stride, coef);
+  for (int k = 0; k < 64; ++k) x[k] = coef[k] * quant.factor[k];
+  b->coded = mpeg::RoundLevels(x, 0.0f, 2047, b->level);
   const float dc = coef[0] * mpeg::DctScale()[0];
   b->level[0] = static_cast<int16_t>(std::min(254L, std::max(1L, std::lround(dc / dc_scaler))));
-  b->coded = false;
-  for (int k = 1; k < 64; ++k) {
-    const float v = coef[k] * quant.factor[k];
-    int level = static_cast<int>(v < 0 ? -v : v);
-    if (level > 2047) level = 2047;
-    b->level[k] = static_cast<int16_t>(v < 0 ? -level : level);
-    b->coded |= level != 0;
-  }
 }
 
 void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
-  float coef[64];
+  float coef[64], x[64];
   mpeg::FastForwardDct(residual, coef);
-  b->coded = false;
+  for (int k = 0; k < 64; ++k) x[k] = coef[k] * quant.factor[k];
   // (|F| - q/2) / 2q: a dead zone a little wider than the intra one.
-  const float dead = 0.25f;
-  for (int k = 0; k < 64; ++k) {
-    const float v = coef[k] * quant.factor[k];
-    const float m = (v < 0 ? -v : v) - dead;
-    int level = m > 0 ? static_cast<int>(m) : 0;
-    if (level > 2047) level = 2047;
-    b->level[k] = static_cast<int16_t>(v < 0 ? -level : level);
-    b->coded |= level != 0;
-  }
+  b->coded = mpeg::RoundLevels(x, -0.25f, 2047, b->level) || b->level[0] != 0;
 }
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
@@ -206,48 +191,33 @@ struct RefPlane {
   int edge_w, edge_h;  // the area decoded samples come from
 };
 
-// Motion-compensated prediction of a w x h block (w, h <= 16) at whole-sample position (x, y)
-// plus the half-sample flags hx, hy, with rounding control 0.
-void Predict(const RefPlane& ref, int x, int y, int hx, int hy, int w, int h, uint8_t* out, int out_stride) {
-  const uint8_t* p;
-  int stride;
-  uint8_t edge[17 * 17];
+// Where motion-compensated prediction of a w x h block (w, h <= 16) at whole-sample position
+// (x, y) reads the reference: the plane itself, or a copy of the samples around it with the
+// edges repeated into edge (17 x 17) when it reaches beyond them. Returns the block's first
+// sample and sets its stride.
+const uint8_t* ReferenceBlock(const RefPlane& ref, int x, int y, int w, int h, uint8_t* edge, int* stride) {
   if (x >= 0 && y >= 0 && x + w + 1 <= ref.edge_w && y + h + 1 <= ref.edge_h) {
-    p = ref.data + static_cast<size_t>(y) * ref.stride + x;
-    stride = ref.stride;
-  } else {
-    for (int r = 0; r <= h; ++r) {
-      const int sy = std::min(ref.edge_h - 1, std::max(0, y + r));
-      for (int c = 0; c <= w; ++c) {
-        const int sx = std::min(ref.edge_w - 1, std::max(0, x + c));
-        edge[r * 17 + c] = ref.data[static_cast<size_t>(sy) * ref.stride + sx];
-      }
-    }
-    p = edge;
-    stride = 17;
+    *stride = ref.stride;
+    return ref.data + static_cast<size_t>(y) * ref.stride + x;
   }
-  for (int r = 0; r < h; ++r, p += stride, out += out_stride) {
-    const uint8_t* q = p + (hy ? stride : 0);
-    if (!hx && !hy) {
-      std::memcpy(out, p, static_cast<size_t>(w));
-    } else if (hx && !hy) {
-      for (int c = 0; c < w; ++c) out[c] = static_cast<uint8_t>((p[c] + p[c + 1] + 1) >> 1);
-    } else if (!hx) {
-      for (int c = 0; c < w; ++c) out[c] = static_cast<uint8_t>((p[c] + q[c] + 1) >> 1);
-    } else {
-      for (int c = 0; c < w; ++c)
-        out[c] = static_cast<uint8_t>((p[c] + p[c + 1] + q[c] + q[c + 1] + 2) >> 2);
+  for (int r = 0; r <= h; ++r) {
+    const int sy = std::min(ref.edge_h - 1, std::max(0, y + r));
+    for (int c = 0; c <= w; ++c) {
+      const int sx = std::min(ref.edge_w - 1, std::max(0, x + c));
+      edge[r * 17 + c] = ref.data[static_cast<size_t>(sy) * ref.stride + sx];
     }
   }
+  *stride = 17;
+  return edge;
 }
 
-int Sad16(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride, int limit) {
-  int sum = 0;
-  for (int r = 0; r < 16; ++r, a += a_stride, b += b_stride) {
-    for (int c = 0; c < 16; ++c) sum += std::abs(a[c] - b[c]);
-    if (sum >= limit) return sum;
-  }
-  return sum;
+// Motion-compensated prediction of a w x h block at whole-sample position (x, y) plus the
+// half-sample flags hx, hy, with rounding control 0.
+void Predict(const RefPlane& ref, int x, int y, int hx, int hy, int w, int h, uint8_t* out, int out_stride) {
+  uint8_t edge[17 * 17];
+  int stride = 0;
+  const uint8_t* p = ReferenceBlock(ref, x, y, w, h, edge, &stride);
+  mpeg::HalfSamplePredict(p, stride, hx, hy, w, h, out, out_stride);
 }
 
 // The chroma vector of a luma vector (half samples): a quarter-sample position rounds to the
@@ -493,13 +463,20 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
           return v.x >= -2 * kSearchRange - 1 && v.x <= 2 * kSearchRange + 1 &&
                  v.y >= -2 * kSearchRange - 1 && v.y <= 2 * kSearchRange + 1;
         };
-        auto cost_of = [&](const Vector& v, int limit) {
-          uint8_t block[256];
-          Predict(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), v.x & 1, v.y & 1, 16, 16, block, 16);
-          return Sad16(sy, ls, block, 16, limit) +
+        auto cost_of = [&](const Vector& v) {
+          uint8_t edge[17 * 17], block[256];
+          int stride = 0;
+          const uint8_t* p =
+              ReferenceBlock(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), 16, 16, edge, &stride);
+          if (v.x & 1 || v.y & 1) {
+            mpeg::HalfSamplePredict(p, stride, v.x & 1, v.y & 1, 16, 16, block, 16);
+            p = block;
+            stride = 16;
+          }
+          return mpeg::Sad16(sy, ls, p, stride) +
                  lambda * (MotionBits(v.x - pred_mv.x) + MotionBits(v.y - pred_mv.y));
         };
-        int best_sad = Sad16(sy, ls, ry, ls, 1 << 30);
+        int best_sad = mpeg::Sad16(sy, ls, ry, ls);
         int best = best_sad + lambda * (MotionBits(-pred_mv.x) + MotionBits(-pred_mv.y));
         // A still block (most of a screen) needs no search.
         if (best_sad > 2 * q * 16) {
@@ -510,7 +487,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
             c.x &= ~1;
             c.y &= ~1;
             if ((c.x == mv.x && c.y == mv.y) || !valid(c)) continue;
-            const int cost = cost_of(c, best);
+            const int cost = cost_of(c);
             if (cost < best) {
               best = cost;
               mv = c;
@@ -523,7 +500,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
             for (const auto& d : kDiamond) {
               const Vector c{mv.x + d[0], mv.y + d[1]};
               if (!valid(c)) continue;
-              const int cost = cost_of(c, best);
+              const int cost = cost_of(c);
               if (cost < best) {
                 best = cost;
                 next = c;
@@ -538,21 +515,14 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
             for (int dx = -1; dx <= 1; ++dx) {
               const Vector c{centre.x + dx, centre.y + dy};
               if ((!dx && !dy) || !valid(c)) continue;
-              const int cost = cost_of(c, best);
+              const int cost = cost_of(c);
               if (cost < best) {
                 best = cost;
                 mv = c;
               }
             }
           // A block that matches nothing well is coded on its own.
-          int mean = 0;
-          for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c) mean += sy[r * ls + c];
-          mean = (mean + 128) >> 8;
-          int deviation = 0;
-          for (int r = 0; r < 16; ++r)
-            for (int c = 0; c < 16; ++c) deviation += std::abs(sy[r * ls + c] - mean);
-          if (deviation + kIntraBias < best) code_intra = true;
+          if (mpeg::Deviation16(sy, ls) + kIntraBias < best) code_intra = true;
         }
       }
 
@@ -590,9 +560,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
           const int scaler = i < 4 ? luma_scaler : chroma_scaler;
           Dequantise(blocks[i], true, q, scaler, rec);
           uint8_t* dst = i < 4 ? wy + (i >> 1) * 8 * ls + (i & 1) * 8 : i == 4 ? wcb : wcr;
-          const int stride = i < 4 ? ls : cs;
-          for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) dst[r * stride + c] = Clip8(rec[r * 8 + c]);
+          mpeg::Reconstruct8(nullptr, 0, rec, dst, i < 4 ? ls : cs);
         }
         ++result.intra_blocks;
         work_quantiser_[mb] = q;
@@ -609,9 +577,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
         const uint8_t* s = i < 4 ? sy + (i >> 1) * 8 * ls + (i & 1) * 8 : i == 4 ? scb : scr;
         const int stride = i < 4 ? ls : cs;
         const uint8_t* p = i < 4 ? pred_y + (i >> 1) * 128 + (i & 1) * 8 : i == 4 ? pred_cb : pred_cr;
-        const int pstride = i < 4 ? 16 : 8;
-        for (int r = 0; r < 8; ++r)
-          for (int c = 0; c < 8; ++c) residual[r * 8 + c] = static_cast<int16_t>(s[r * stride + c] - p[r * pstride + c]);
+        mpeg::Residual8(s, stride, p, i < 4 ? 16 : 8, residual);
         QuantiseInter(residual, quant, &blocks[i]);
         if (blocks[i].coded && !unchanged) cbp |= 32 >> i;
       }
@@ -637,8 +603,7 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
         if (!skip && blocks[i].coded) {
           WriteCoefficients(bits, blocks[i], false, 0);
           Dequantise(blocks[i], false, q, 0, rec);
-          for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) dst[r * stride + c] = Clip8(p[r * pstride + c] + rec[r * 8 + c]);
+          mpeg::Reconstruct8(p, pstride, rec, dst, stride);
         } else {
           for (int r = 0; r < 8; ++r) std::memcpy(dst + r * stride, p + r * pstride, 8);
         }

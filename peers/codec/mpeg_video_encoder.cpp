@@ -5,11 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "peers/codec/bit_writer.h"
+#include "peers/codec/block_ops.h"
 #include "peers/codec/dct.h"
 #include "peers/codec/mpeg2_video.h"
 #include "peers/codec/rate_control.h"
@@ -28,52 +25,11 @@ constexpr int kVectorLimit = 16 << kRSize;  // half samples: -limit .. limit - 1
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// ------------------------------------------------------------------ sums of differences
-
-int Sad16(const uint8_t* a, int astride, const uint8_t* b, int bstride) {
-#if defined(__SSE2__)
-  __m128i sum = _mm_setzero_si128();
-  for (int y = 0; y < 16; ++y) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + y * astride));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + y * bstride));
-    sum = _mm_add_epi64(sum, _mm_sad_epu8(x, z));
-  }
-  return _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
-#else
-  int s = 0;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) s += std::abs(a[y * astride + x] - b[y * bstride + x]);
-  return s;
-#endif
-}
-
-int Sad8(const uint8_t* a, int astride, const uint8_t* b, int bstride) {
-  int s = 0;
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) s += std::abs(a[y * astride + x] - b[y * bstride + x]);
-  return s;
-}
-
 // A block of size n x n predicted from ref at half-sample position (hx, hy) relative to its
-// top-left sample (x, y): averages rounded up, as decoders form them.
+// top-left sample (x, y).
 void PredictBlock(const uint8_t* ref, int stride, int x, int y, int hx, int hy, int n, uint8_t* out) {
-  const int ix = x + (hx >> 1), iy = y + (hy >> 1);
-  const int fx = hx & 1, fy = hy & 1;
-  const uint8_t* p = ref + static_cast<ptrdiff_t>(iy) * stride + ix;
-  for (int r = 0; r < n; ++r) {
-    const uint8_t* a = p + static_cast<ptrdiff_t>(r) * stride;
-    const uint8_t* c = a + stride;
-    uint8_t* o = out + r * n;
-    if (!fx && !fy) {
-      std::memcpy(o, a, static_cast<size_t>(n));
-    } else if (fx && !fy) {
-      for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>((a[i] + a[i + 1] + 1) >> 1);
-    } else if (!fx && fy) {
-      for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>((a[i] + c[i] + 1) >> 1);
-    } else {
-      for (int i = 0; i < n; ++i) o[i] = static_cast<uint8_t>((a[i] + a[i + 1] + c[i] + c[i + 1] + 2) >> 2);
-    }
-  }
+  const uint8_t* p = ref + static_cast<ptrdiff_t>(y + (hy >> 1)) * stride + x + (hx >> 1);
+  HalfSamplePredict(p, stride, hx & 1, hy & 1, n, n, out, n);
 }
 
 // Whether a 16 x 16 block at half-sample vector v from macroblock (mx, my) lies inside the
@@ -93,38 +49,24 @@ struct Levels {
 };
 
 void QuantiseIntra(const uint8_t* src, int stride, int q, bool mpeg1, Levels* out) {
-  float coef[64];
+  float coef[64], x[64];
   FastForwardDct(src, stride, coef);
   const float* scale = DctScale();
   const uint8_t* w = IntraMatrix();
-  const int max_level = mpeg1 ? 255 : 2047;
+  // F'' = 2 * QF * W * q / 16.
+  for (int k = 0; k < 64; ++k) x[k] = coef[k] * scale[k] * 8.0f / static_cast<float>(w[k] * q);
+  out->any = RoundLevels(x, 0.4f, mpeg1 ? 255 : 2047, out->v);
   out->v[0] = static_cast<int16_t>(Clamp(static_cast<int>(coef[0] * scale[0] / 8.0f + 0.5f), 0, 255));
-  bool any = false;
-  for (int k = 1; k < 64; ++k) {
-    // F'' = 2 * QF * W * q / 16.
-    const float x = coef[k] * scale[k] * 8.0f / static_cast<float>(w[k] * q);
-    const int level = std::min(static_cast<int>(std::fabs(x) + 0.4f), max_level);
-    out->v[k] = static_cast<int16_t>(x < 0 ? -level : level);
-    any = any || level != 0;
-  }
-  out->any = any;
 }
 
 void QuantiseInter(const int16_t* residual, int q, bool mpeg1, Levels* out) {
-  float coef[64];
+  float coef[64], x[64];
   FastForwardDct(residual, coef);
   const float* scale = DctScale();
-  const int max_level = mpeg1 ? 255 : 2047;
   // F'' = (2 QF + sign) * q with the flat non-intra matrix: a dead zone below 2q.
   const float factor = 1.0f / (2.0f * static_cast<float>(q));
-  bool any = false;
-  for (int k = 0; k < 64; ++k) {
-    const float x = coef[k] * scale[k] * factor;
-    const int level = std::min(static_cast<int>(std::fabs(x)), max_level);
-    out->v[k] = static_cast<int16_t>(x < 0 ? -level : level);
-    any = any || level != 0;
-  }
-  out->any = any;
+  for (int k = 0; k < 64; ++k) x[k] = coef[k] * scale[k] * factor;
+  out->any = RoundLevels(x, 0.0f, mpeg1 ? 255 : 2047, out->v) || out->v[0] != 0;
 }
 
 // The coefficients a decoder reconstructs from levels (saturation and mismatch control of the
@@ -283,23 +225,6 @@ const uint8_t* SourceBlock(const YuvPicture& p, int mx, int my, int i, int* stri
   const BlockPlace place = Place(const_cast<YuvPicture&>(p), mx, my, i);
   *stride = place.stride;
   return place.data;
-}
-
-void StoreBlock(const int* samples, uint8_t* dst, int stride) {
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) dst[y * stride + x] = static_cast<uint8_t>(Clamp(samples[y * 8 + x], 0, 255));
-}
-
-// The mean absolute deviation of a 16 x 16 block: what coding it intra roughly costs.
-int IntraActivity(const uint8_t* p, int stride) {
-  int sum = 0;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) sum += p[y * stride + x];
-  const int mean = (sum + 128) >> 8;
-  int dev = 0;
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) dev += std::abs(p[y * stride + x] - mean);
-  return dev;
 }
 
 }  // namespace
@@ -575,7 +500,7 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
             // A flat block that changed (a background fading) is cheaper and exact as an
             // intra block: its DC alone, where a residual of ones would leave drift.
             if (best_half > 64) {
-              const int activity = IntraActivity(src_y, src_stride);
+              const int activity = Deviation16(src_y, src_stride);
               if (activity + 64 < best_half) intra = true;
             }
           }
@@ -603,7 +528,7 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
           Dequantise(levels[i], true, q, mpeg1, coef);
           InverseDct(coef, samples);
           const BlockPlace dst = Place(current_, mx, my, i);
-          StoreBlock(samples, dst.data, dst.stride);
+          Reconstruct8(nullptr, 0, samples, dst.data, dst.stride);
         }
         after_non_intra = false;
         mb_quantiser_[static_cast<size_t>(my) * mb_width_ + mx] = q;
@@ -622,10 +547,7 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
           int s = 0;
           const uint8_t* src = SourceBlock(*source, mx, my, i, &s);
           const uint8_t* pred = i < 4 ? pred_y + (i >> 1) * 8 * 16 + (i & 1) * 8 : (i == 4 ? pred_cb : pred_cr);
-          const int ps = i < 4 ? 16 : 8;
-          for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-              residual[y * 8 + x] = static_cast<int16_t>(src[y * s + x] - pred[y * ps + x]);
+          Residual8(src, s, pred, i < 4 ? 16 : 8, residual);
           QuantiseInter(residual, q, mpeg1, &levels[i]);
           if (levels[i].any) cbp |= 1 << (5 - i);
         }
@@ -668,9 +590,7 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
         if (cbp & (1 << (5 - i))) {
           Dequantise(levels[i], false, q, mpeg1, coef);
           InverseDct(coef, samples);
-          for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-              dst.data[y * dst.stride + x] = static_cast<uint8_t>(Clamp(pred[y * ps + x] + samples[y * 8 + x], 0, 255));
+          Reconstruct8(pred, ps, samples, dst.data, dst.stride);
         } else {
           for (int y = 0; y < 8; ++y) std::memcpy(dst.data + y * dst.stride, pred + y * ps, 8);
         }

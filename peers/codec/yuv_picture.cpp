@@ -1,5 +1,7 @@
 #include "peers/codec/yuv_picture.h"
 
+#include "peers/codec/block_ops.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -85,15 +87,11 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
 }
 
 bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my) {
-  for (int r = 0; r < 16; ++r) {
-    const size_t at = static_cast<size_t>(my * 16 + r) * a.luma_stride + mx * 16;
-    if (std::memcmp(&a.y[at], &b.y[at], 16) != 0) return false;
-  }
-  for (int r = 0; r < 8; ++r) {
-    const size_t at = static_cast<size_t>(my * 8 + r) * a.chroma_stride + mx * 8;
-    if (std::memcmp(&a.cb[at], &b.cb[at], 8) != 0 || std::memcmp(&a.cr[at], &b.cr[at], 8) != 0) return false;
-  }
-  return true;
+  const size_t luma = static_cast<size_t>(my) * 16 * a.luma_stride + mx * 16;
+  const size_t chroma = static_cast<size_t>(my) * 8 * a.chroma_stride + mx * 8;
+  return Same16(&a.y[luma], a.luma_stride, &b.y[luma], b.luma_stride) &&
+         Same8(&a.cb[chroma], a.chroma_stride, &b.cb[chroma], b.chroma_stride) &&
+         Same8(&a.cr[chroma], a.chroma_stride, &b.cr[chroma], b.chroma_stride);
 }
 
 }  // namespace mpeg
