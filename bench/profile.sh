@@ -85,7 +85,7 @@ printf '\n%-8s %-7s %6s %4s | %14s' format clip kbit/s rgb "Minstr/frame"
 [ -n "$base" ] && printf ' %14s %7s %s' "base" ratio "bytes"
 printf '\n'
 rows=("mpeg2 moving 6000" "mpeg2 text 6000" "mpeg1 moving 3000" "mpeg1 text 3000"
-  "mpeg4 moving 3000" "mpeg4 text 3000" "mpeg4 moving 3000 32" "mpeg2 moving 6000 32")
+  "mpeg4 moving 3000" "mpeg4 text 3000" "mpeg4 moving 3000 32" "mpeg2 moving 6000 24")
 for row in "${rows[@]}"; do
   # shellcheck disable=SC2086
   set -- $row

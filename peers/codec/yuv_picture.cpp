@@ -1,10 +1,13 @@
 #include "peers/codec/yuv_picture.h"
 
-#include "peers/codec/block_ops.h"
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "peers/codec/block_ops.h"
+#include "peers/codec/rgb_convert.h"
 
 namespace mpeg {
 
@@ -12,6 +15,58 @@ namespace {
 // 2800 lines: slice start codes number at most 175 macroblock rows without the extension.
 constexpr int kMaxWidth = 4096;
 constexpr int kMaxHeight = 2800;
+
+// Sums of pairs of neighbouring 32-bit lanes of a and b: (a0 + a1, a2 + a3, b0 + b1, b2 + b3).
+inline __m128i PairSums(__m128i a, __m128i b) {
+  const __m128 x = _mm_castsi128_ps(a), y = _mm_castsi128_ps(b);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
+// Y of four 32-bit pixels (B, G, R, X): 66 R + 129 G + 25 B in pairs of 16-bit lanes.
+inline __m128i Luma4(__m128i pixels) {
+  const __m128i zero = _mm_setzero_si128(), k = _mm_setr_epi16(25, 129, 66, 0, 25, 129, 66, 0);
+  const __m128i sum = PairSums(_mm_madd_epi16(_mm_unpacklo_epi8(pixels, zero), k),
+                               _mm_madd_epi16(_mm_unpackhi_epi8(pixels, zero), k));
+  return _mm_add_epi32(_mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(128)), 8), _mm_set1_epi32(16));
+}
+
+// Cb and Cr of the two 2 x 2 squares under four pixels of two rows: (Cb0, Cb1, Cr0, Cr1).
+inline __m128i Chroma2(__m128i top, __m128i bottom) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i left = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+  const __m128i right = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+  // B, G, R, X sums of the first square, then of the second.
+  const __m128i sums = _mm_add_epi16(_mm_unpacklo_epi64(left, right), _mm_unpackhi_epi64(left, right));
+  const __m128i kb = _mm_setr_epi16(112, -74, -38, 0, 112, -74, -38, 0);
+  const __m128i kr = _mm_setr_epi16(-18, -94, 112, 0, -18, -94, 112, 0);
+  const __m128i c = PairSums(_mm_madd_epi16(sums, kb), _mm_madd_epi16(sums, kr));
+  // Offset by 128 << 10 so the shifted value is never negative.
+  return _mm_srai_epi32(_mm_add_epi32(c, _mm_set1_epi32((128 << 10) + 512)), 10);
+}
+
+// Sixteen pixels of two 32-bit rows: their Y into y0 and y1, the eight Cb and Cr below them.
+inline void Convert16(const uint8_t* r0, const uint8_t* r1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
+  __m128i top[4], bottom[4];
+  for (int i = 0; i < 4; ++i) {
+    top[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16 * i));
+    bottom[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16 * i));
+  }
+  auto luma16 = [](const __m128i* px) {
+    return _mm_packus_epi16(_mm_packs_epi32(Luma4(px[0]), Luma4(px[1])),
+                            _mm_packs_epi32(Luma4(px[2]), Luma4(px[3])));
+  };
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y0), luma16(top));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(y1), luma16(bottom));
+  const __m128i c0 = Chroma2(top[0], bottom[0]), c1 = Chroma2(top[1], bottom[1]);
+  const __m128i c2 = Chroma2(top[2], bottom[2]), c3 = Chroma2(top[3], bottom[3]);
+  const __m128i b = _mm_packs_epi32(_mm_unpacklo_epi64(c0, c1), _mm_unpacklo_epi64(c2, c3));
+  const __m128i r = _mm_packs_epi32(_mm_unpackhi_epi64(c0, c1), _mm_unpackhi_epi64(c2, c3));
+  const __m128i bytes = _mm_packus_epi16(b, r);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cb), bytes);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(cr), _mm_srli_si128(bytes, 8));
+}
+
 }  // namespace
 
 bool YuvPicture::Allocate(int w, int h) {
@@ -35,6 +90,10 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     return rgb + static_cast<std::ptrdiff_t>(bottom_up ? h - 1 - y : y) * stride;
   };
   const int padded_w = p->luma_stride;
+  // Whole groups of 16 pixels go through the vector path (24-bit rows widened to 32 bits
+  // first); the rest, and the last column's repeat, pixel by pixel.
+  const int vector_w = w & ~15;
+  std::vector<uint8_t> wide(bpp == 3 ? static_cast<size_t>(vector_w) * 8 : 0);
   for (int y = 0; y < h; y += 2) {
     const uint8_t* r0 = row_of(y);
     const uint8_t* r1 = row_of(y + 1);
@@ -42,7 +101,17 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     uint8_t* y1 = y0 + p->luma_stride;  // row y + 1 exists in the padded plane
     uint8_t* cb = &p->cb[static_cast<size_t>(y / 2) * p->chroma_stride];
     uint8_t* cr = &p->cr[static_cast<size_t>(y / 2) * p->chroma_stride];
-    for (int x = 0; x < w; x += 2) {
+    const uint8_t* v0 = r0;
+    const uint8_t* v1 = r1;
+    if (bpp == 3 && vector_w > 0) {
+      ExpandRow24To32(r0, wide.data(), vector_w);
+      ExpandRow24To32(r1, wide.data() + static_cast<size_t>(vector_w) * 4, vector_w);
+      v0 = wide.data();
+      v1 = v0 + static_cast<size_t>(vector_w) * 4;
+    }
+    for (int x = 0; x < vector_w; x += 16)
+      Convert16(v0 + x * 4, v1 + x * 4, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+    for (int x = vector_w; x < w; x += 2) {
       const int xa = x * bpp, xb = std::min(x + 1, w - 1) * bpp;
       const int b00 = r0[xa], g00 = r0[xa + 1], R00 = r0[xa + 2];
       const int b01 = r0[xb], g01 = r0[xb + 1], R01 = r0[xb + 2];
