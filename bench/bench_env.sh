@@ -4,9 +4,10 @@
 #   bench_setup TARGET...            build, display, Wine, prefix, $out
 #   bench_animate SECONDS WIDTH HEIGHT   the moving picture over (0, 0, WIDTH, HEIGHT)
 #   winpath PATH                     the Linux path as Wine's Z: drive names it
-#   bench_record_from_panel FOLDER SECONDS LOG   Tavlo from FOLDER, Record pressed on its panel
-#       (stopped after SECONDS); sets $tavlo and $driver (their pids) and $file, the recording
-#       once it holds data ("" when none appeared within 90 s)
+#   bench_record_from_panel FOLDER SECONDS LOG [DEBUG_LOG]   Tavlo from FOLDER, Record pressed
+#       on its panel (stopped after SECONDS); sets $tavlo and $driver (their pids) and $file, the
+#       recording once it holds data ("" when none appeared within 90 s). With DEBUG_LOG, Tavlo's
+#       debug strings (the filters' figures) go there.
 bench_setup() {
   [ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
   cmake --build "$TAVLO_BUILD/win64" --target "$@" >/dev/null
@@ -35,7 +36,11 @@ bench_animate() {
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 bench_record_from_panel() {
-  "$WINE" "$1/Tavlo.exe" </dev/null >/dev/null 2>&1 &
+  if [ -n "${4:-}" ]; then
+    WINEDEBUG=+debugstr "$WINE" "$1/Tavlo.exe" </dev/null >/dev/null 2>"$4" &
+  else
+    "$WINE" "$1/Tavlo.exe" </dev/null >/dev/null 2>&1 &
+  fi
   tavlo=$!
   "$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" "$2" "$(winpath "$1")" \
     </dev/null >"$3" 2>/dev/null &

@@ -122,4 +122,16 @@ bool RoundLevels(const float x[64], float bias, int cap, int16_t levels[64]) {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF;
 }
 
+uint64_t NonZeroMask(const int16_t levels[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t mask = 0;
+  for (int k = 0; k < 64; k += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + k));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + k + 8));
+    const int zeros = _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    mask |= static_cast<uint64_t>(~zeros & 0xFFFF) << k;
+  }
+  return mask;
+}
+
 }  // namespace mpeg

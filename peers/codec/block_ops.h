@@ -36,4 +36,9 @@ void Reconstruct8(const uint8_t* pred, int pred_stride, const int residual[64], 
 // level other than levels[0] is not zero.
 bool RoundLevels(const float x[64], float bias, int cap, int16_t levels[64]);
 
+// Bit k set where levels[k] is not zero: dequantisation visits only those.
+uint64_t NonZeroMask(const int16_t levels[64]);
+// The position of the lowest set bit of a non-zero mask.
+inline int LowestBit(uint64_t mask) { return __builtin_ctzll(mask); }
+
 }  // namespace mpeg

@@ -96,6 +96,13 @@ struct Scale {
   }
 };
 
+// A block of one value (a flat area, a residual of zeros) transforms to its DC alone, exactly
+// as the passes would compute it (every difference in them is +0).
+void FlatDct(float value, float out[64]) {
+  out[0] = 64.0f * value;
+  for (int k = 1; k < 64; ++k) out[k] = 0.0f;
+}
+
 }  // namespace
 
 const float* DctScale() {
@@ -105,6 +112,11 @@ const float* DctScale() {
 
 void FastForwardDct(const uint8_t* src, int stride, float out[64]) {
   const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_set1_epi8(static_cast<char>(src[0]));
+  __m128i same = _mm_set1_epi8(-1);
+  for (int y = 0; y < 8; ++y)
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + y * stride)), first));
+  if ((_mm_movemask_epi8(same) & 0xFF) == 0xFF) return FlatDct(src[0], out);
   __m128 v[16];
   for (int y = 0; y < 8; ++y) {
     const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + y * stride));
@@ -116,6 +128,11 @@ void FastForwardDct(const uint8_t* src, int stride, float out[64]) {
 }
 
 void FastForwardDct(const int16_t* src, float out[64]) {
+  const __m128i first = _mm_set1_epi16(src[0]);
+  __m128i same = _mm_set1_epi16(-1);
+  for (int y = 0; y < 8; ++y)
+    same = _mm_and_si128(same, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + y * 8)), first));
+  if (_mm_movemask_epi8(same) == 0xFFFF) return FlatDct(src[0], out);
   __m128 v[16];
   for (int y = 0; y < 8; ++y) {
     const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + y * 8));
@@ -161,32 +178,35 @@ inline __m128i Floor(__m128 x) {
 
 void InverseDct(const int coef[64], int out[64]) {
   static const FloatCos t;
-  // Rows first (most rows of a coded block are empty), then columns; each output sums its
-  // products in the order of the definition, eight outputs (two vectors) at a time.
+  // Rows first, then columns; each output sums its products in the order of the definition,
+  // eight outputs (two vectors) at a time. Zero coefficients and empty rows (most of a coded
+  // block) add nothing but the sign of a zero, which rounding to an integer does not see: they
+  // are left out.
   __m128 rows[16];
-  const __m128i zero = _mm_setzero_si128();
+  int used[8], n = 0;
   for (int v = 0; v < 8; ++v) {
     const int* f = coef + v * 8;
-    const __m128i f0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f));
-    const __m128i f1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4));
     __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(f0, f1), zero)) != 0xFFFF) {
-      for (int u = 0; u < 8; ++u) {
-        const __m128 k = _mm_set1_ps(static_cast<float>(f[u]));
-        lo = _mm_add_ps(lo, _mm_mul_ps(k, _mm_loadu_ps(t.c[u])));
-        hi = _mm_add_ps(hi, _mm_mul_ps(k, _mm_loadu_ps(t.c[u] + 4)));
-      }
+    bool any = false;
+    for (int u = 0; u < 8; ++u) {
+      if (f[u] == 0) continue;
+      const __m128 k = _mm_set1_ps(static_cast<float>(f[u]));
+      lo = _mm_add_ps(lo, _mm_mul_ps(k, _mm_loadu_ps(t.c[u])));
+      hi = _mm_add_ps(hi, _mm_mul_ps(k, _mm_loadu_ps(t.c[u] + 4)));
+      any = true;
     }
-    rows[2 * v] = lo;
-    rows[2 * v + 1] = hi;
+    if (!any) continue;
+    rows[2 * n] = lo;
+    rows[2 * n + 1] = hi;
+    used[n++] = v;
   }
   const __m128 half = _mm_set1_ps(0.5f);
   for (int y = 0; y < 8; ++y) {
     __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-    for (int v = 0; v < 8; ++v) {
-      const __m128 k = _mm_set1_ps(t.c[v][y]);
-      lo = _mm_add_ps(lo, _mm_mul_ps(rows[2 * v], k));
-      hi = _mm_add_ps(hi, _mm_mul_ps(rows[2 * v + 1], k));
+    for (int i = 0; i < n; ++i) {
+      const __m128 k = _mm_set1_ps(t.c[used[i]][y]);
+      lo = _mm_add_ps(lo, _mm_mul_ps(rows[2 * i], k));
+      hi = _mm_add_ps(hi, _mm_mul_ps(rows[2 * i + 1], k));
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * 8), Floor(_mm_add_ps(lo, half)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + y * 8 + 4), Floor(_mm_add_ps(hi, half)));

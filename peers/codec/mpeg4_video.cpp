@@ -73,14 +73,15 @@ void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
 void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int out[64]) {
-  int coef[64];
+  int coef[64] = {};
   const int odd_fix = (q & 1) ? 0 : 1;
-  for (int k = 0; k < 64; ++k) {
+  for (uint64_t left = mpeg::NonZeroMask(b.level); left; left &= left - 1) {
+    const int k = mpeg::LowestBit(left);
     const int level = b.level[k];
-    int v = 0;
+    int v;
     if (intra && k == 0) {
       v = level * dc_scaler;
-    } else if (level != 0) {
+    } else {
       const int m = q * (2 * std::abs(level) + 1) - odd_fix;
       v = level < 0 ? -m : m;
       v = std::min(2047, std::max(-2048, v));

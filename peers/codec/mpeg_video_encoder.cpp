@@ -73,14 +73,14 @@ void QuantiseInter(const int16_t* residual, int q, bool mpeg1, Levels* out) {
 // standard in use).
 void Dequantise(const Levels& l, bool intra, int q, bool mpeg1, int f[64]) {
   const uint8_t* w = IntraMatrix();
+  std::memset(f, 0, 64 * sizeof f[0]);
   int sum = 0;
-  for (int k = 0; k < 64; ++k) {
+  for (uint64_t left = NonZeroMask(l.v); left; left &= left - 1) {
+    const int k = LowestBit(left);
     const int level = l.v[k];
     int x;
     if (intra && k == 0) {
       x = level * 8;
-    } else if (level == 0) {
-      x = 0;
     } else if (intra) {
       x = mpeg1 ? (2 * level * q * w[k]) / 16 : (2 * level * w[k] * 2 * q) / 32;
     } else {
