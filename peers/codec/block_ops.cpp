@@ -103,14 +103,22 @@ void Reconstruct8(const uint8_t* pred, int pred_stride, const int residual[64], 
   }
 }
 
-bool RoundLevels(const float x[64], float bias, int cap, int16_t levels[64]) {
-  const __m128 sign = _mm_set1_ps(-0.0f), b = _mm_set1_ps(bias), zero = _mm_setzero_ps();
+namespace {
+
+template <bool Divide>
+bool Quantise(const float coef[64], const float a[64], float b, const float* divisor, float bias, int cap,
+              int16_t levels[64]) {
+  const __m128 sign = _mm_set1_ps(-0.0f), add = _mm_set1_ps(bias), zero = _mm_setzero_ps(), scale = _mm_set1_ps(b);
   const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(cap));
+  auto scaled = [&](int k) {
+    const __m128 x = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(coef + k), _mm_loadu_ps(a + k)), scale);
+    return Divide ? _mm_div_ps(x, _mm_loadu_ps(divisor + k)) : x;
+  };
   __m128i any = _mm_setzero_si128();
   for (int k = 0; k < 64; k += 8) {
-    const __m128 x0 = _mm_loadu_ps(x + k), x1 = _mm_loadu_ps(x + k + 4);
-    const __m128i m0 = _mm_cvttps_epi32(_mm_add_ps(_mm_andnot_ps(sign, x0), b));
-    const __m128i m1 = _mm_cvttps_epi32(_mm_add_ps(_mm_andnot_ps(sign, x1), b));
+    const __m128 x0 = scaled(k), x1 = scaled(k + 4);
+    const __m128i m0 = _mm_cvttps_epi32(_mm_add_ps(_mm_andnot_ps(sign, x0), add));
+    const __m128i m1 = _mm_cvttps_epi32(_mm_add_ps(_mm_andnot_ps(sign, x1), add));
     const __m128i magnitude = _mm_min_epi16(_mm_packs_epi32(m0, m1), limit);
     // -1 in the lanes of negative values: (m ^ -1) - (-1) = -m.
     const __m128i negative = _mm_packs_epi32(_mm_castps_si128(_mm_cmplt_ps(x0, zero)),
@@ -120,6 +128,14 @@ bool RoundLevels(const float x[64], float bias, int cap, int16_t levels[64]) {
     any = _mm_or_si128(any, k == 0 ? _mm_insert_epi16(level, 0, 0) : level);
   }
   return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) != 0xFFFF;
+}
+
+}  // namespace
+
+bool QuantiseLevels(const float coef[64], const float a[64], float b, const float* divisor, float bias, int cap,
+                    int16_t levels[64]) {
+  return divisor ? Quantise<true>(coef, a, b, divisor, bias, cap, levels)
+                 : Quantise<false>(coef, a, b, divisor, bias, cap, levels);
 }
 
 uint64_t NonZeroMask(const int16_t levels[64]) {

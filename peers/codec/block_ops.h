@@ -31,10 +31,13 @@ void Residual8(const uint8_t* src, int src_stride, const uint8_t* pred, int pred
 // dst = pred + residual (8 values a row), or the samples alone when pred is null, clipped to 0..255.
 void Reconstruct8(const uint8_t* pred, int pred_stride, const int residual[64], uint8_t* dst, int dst_stride);
 
-// Levels of 64 scaled coefficients: trunc(|x| + bias), at most cap, with the sign of x
-// (|x| + bias below 1 gives 0, so a negative bias widens the dead zone). Returns whether a
-// level other than levels[0] is not zero.
-bool RoundLevels(const float x[64], float bias, int cap, int16_t levels[64]);
+// Quantisation of 64 fast-DCT outputs: x[k] = coef[k] * a[k] * b, then divided by
+// divisor[k] when a divisor is given (in that order, as the encoders' formulas state it, so
+// the results are theirs to the bit); the level is trunc(|x| + bias), at most cap, with the
+// sign of x (|x| + bias below 1 gives 0, so a negative bias widens the dead zone). Returns
+// whether a level other than levels[0] is not zero.
+bool QuantiseLevels(const float coef[64], const float a[64], float b, const float* divisor, float bias, int cap,
+                    int16_t levels[64]);
 
 // Bit k set where levels[k] is not zero: dequantisation visits only those.
 uint64_t NonZeroMask(const int16_t levels[64]);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "peers/codec/block_ops.h"
+
 namespace mpeg {
 namespace {
 
@@ -62,6 +64,7 @@ constexpr int kMaxLevel = 16;
 
 struct Tables {
   uint8_t zigzag[64];
+  uint8_t rank[64];  // raster position -> scan position
   VlcCode dc[2][12];
   AcEntry ac[kAcCount];
   VlcCode ac_lookup[kMaxRun][kMaxLevel];  // [run][level], level 1..15
@@ -77,6 +80,7 @@ struct Tables {
         if (row < 8 && col < 8) zigzag[i++] = static_cast<uint8_t>(row * 8 + col);
       }
     }
+    for (int k = 0; k < 64; ++k) rank[zigzag[k]] = static_cast<uint8_t>(k);
     for (int size = 0; size < 12; ++size) {
       dc[0][size] = FromText(kDcLuma[size]);
       dc[1][size] = FromText(kDcChroma[size]);
@@ -102,6 +106,14 @@ const uint32_t kRateDen[9] = {0, 1001, 1, 1, 1001, 1, 1, 1001, 1};
 }  // namespace
 
 const uint8_t* ZigzagScan() { return T().zigzag; }
+
+uint64_t ScanOrderMask(const int16_t levels[64]) {
+  const uint8_t* rank = T().rank;
+  uint64_t mask = 0;
+  for (uint64_t left = NonZeroMask(levels); left; left &= left - 1)
+    mask |= uint64_t{1} << rank[LowestBit(left)];
+  return mask;
+}
 
 VlcCode DcSizeCode(bool chroma, int size) {
   if (size < 0 || size > 11) return {0, 0};

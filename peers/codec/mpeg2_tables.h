@@ -13,6 +13,8 @@ struct VlcCode {
 
 // Scan position -> raster position (row * 8 + column) of the default zigzag scan.
 const uint8_t* ZigzagScan();
+// Bit i set where the level at scan position i (levels in raster order) is not zero.
+uint64_t ScanOrderMask(const int16_t levels[64]);
 
 // dct_dc_size_luminance / dct_dc_size_chrominance for sizes 0 to 11.
 VlcCode DcSizeCode(bool chroma, int size);

@@ -55,20 +55,18 @@ struct Quantiser {
 };
 
 void QuantiseIntra(const uint8_t* src, int stride, const Quantiser& quant, int dc_scaler, Block* b) {
-  float coef[64], x[64];
+  float coef[64];
   mpeg::FastForwardDct(src, stride, coef);
-  for (int k = 0; k < 64; ++k) x[k] = coef[k] * quant.factor[k];
-  b->coded = mpeg::RoundLevels(x, 0.0f, 2047, b->level);
+  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, 0.0f, 2047, b->level);
   const float dc = coef[0] * mpeg::DctScale()[0];
   b->level[0] = static_cast<int16_t>(std::min(254L, std::max(1L, std::lround(dc / dc_scaler))));
 }
 
 void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
-  float coef[64], x[64];
+  float coef[64];
   mpeg::FastForwardDct(residual, coef);
-  for (int k = 0; k < 64; ++k) x[k] = coef[k] * quant.factor[k];
   // (|F| - q/2) / 2q: a dead zone a little wider than the intra one.
-  b->coded = mpeg::RoundLevels(x, -0.25f, 2047, b->level) || b->level[0] != 0;
+  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, -0.25f, 2047, b->level) || b->level[0] != 0;
 }
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
@@ -95,20 +93,13 @@ void Dequantise(const Block& b, bool intra, int q, int dc_scaler, int out[64]) {
 // MPEG-4 (level offset, run offset, fixed length) for events without a code.
 void WriteCoefficients(BitWriter& bits, const Block& b, bool intra, int first) {
   const uint8_t* zigzag = mpeg::ZigzagScan();
-  int last_pos = -1;
-  for (int i = 63; i >= first; --i)
-    if (b.level[zigzag[i]] != 0) {
-      last_pos = i;
-      break;
-    }
-  int run = 0;
-  for (int i = first; i <= last_pos; ++i) {
+  int previous = first - 1;
+  for (uint64_t left = mpeg::ScanOrderMask(b.level) >> first << first; left; left &= left - 1) {
+    const int i = mpeg::LowestBit(left);
+    const int run = i - previous - 1;
+    previous = i;
     const int level = b.level[zigzag[i]];
-    if (level == 0) {
-      ++run;
-      continue;
-    }
-    const bool last = i == last_pos;
+    const bool last = (left & (left - 1)) == 0;
     const int magnitude = std::abs(level);
     const uint32_t sign = level < 0 ? 1 : 0;
     Code code = Coefficient(intra, last, run, magnitude);
@@ -136,7 +127,6 @@ void WriteCoefficients(BitWriter& bits, const Block& b, bool intra, int first) {
         bits.Put(1, 1);
       }
     }
-    run = 0;
   }
 }
 

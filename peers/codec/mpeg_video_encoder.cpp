@@ -48,25 +48,33 @@ struct Levels {
   bool any;       // a non-zero AC level (intra) or any level (non-intra)
 };
 
+// W * q of each position, for quantiser_scale_code 1 to 31.
+const float* IntraDivisors(int q) {
+  static const struct Table {
+    float d[32][64];
+    Table() {
+      for (int s = 0; s < 32; ++s)
+        for (int k = 0; k < 64; ++k) d[s][k] = static_cast<float>(IntraMatrix()[k] * s);
+    }
+  } table;
+  return table.d[q];
+}
+
 void QuantiseIntra(const uint8_t* src, int stride, int q, bool mpeg1, Levels* out) {
-  float coef[64], x[64];
+  float coef[64];
   FastForwardDct(src, stride, coef);
   const float* scale = DctScale();
-  const uint8_t* w = IntraMatrix();
   // F'' = 2 * QF * W * q / 16.
-  for (int k = 0; k < 64; ++k) x[k] = coef[k] * scale[k] * 8.0f / static_cast<float>(w[k] * q);
-  out->any = RoundLevels(x, 0.4f, mpeg1 ? 255 : 2047, out->v);
+  out->any = QuantiseLevels(coef, scale, 8.0f, IntraDivisors(q), 0.4f, mpeg1 ? 255 : 2047, out->v);
   out->v[0] = static_cast<int16_t>(Clamp(static_cast<int>(coef[0] * scale[0] / 8.0f + 0.5f), 0, 255));
 }
 
 void QuantiseInter(const int16_t* residual, int q, bool mpeg1, Levels* out) {
-  float coef[64], x[64];
+  float coef[64];
   FastForwardDct(residual, coef);
-  const float* scale = DctScale();
   // F'' = (2 QF + sign) * q with the flat non-intra matrix: a dead zone below 2q.
   const float factor = 1.0f / (2.0f * static_cast<float>(q));
-  for (int k = 0; k < 64; ++k) x[k] = coef[k] * scale[k] * factor;
-  out->any = RoundLevels(x, 0.0f, mpeg1 ? 255 : 2047, out->v) || out->v[0] != 0;
+  out->any = QuantiseLevels(coef, DctScale(), factor, nullptr, 0.0f, mpeg1 ? 255 : 2047, out->v) || out->v[0] != 0;
 }
 
 // The coefficients a decoder reconstructs from levels (saturation and mismatch control of the
@@ -166,16 +174,13 @@ class PictureBits {
 
   void Coefficients(const Levels& l, int first) {
     const uint8_t* zigzag = ZigzagScan();
-    int run = 0;
     bool first_code = first == 0;  // a non-intra block's first coefficient has a short code for 1
-    int last = 63;
-    while (last >= first && l.v[zigzag[last]] == 0) --last;
-    for (int i = first; i <= last; ++i) {
+    int previous = first - 1;
+    for (uint64_t left = ScanOrderMask(l.v) >> first << first; left; left &= left - 1) {
+      const int i = LowestBit(left);
+      const int run = i - previous - 1;
+      previous = i;
       const int level = l.v[zigzag[i]];
-      if (level == 0) {
-        ++run;
-        continue;
-      }
       const int magnitude = level < 0 ? -level : level;
       if (first_code && run == 0 && magnitude == 1) {
         b_.Put(level < 0 ? 3u : 2u, 2);  // "1s"
@@ -197,7 +202,6 @@ class PictureBits {
         }
       }
       first_code = false;
-      run = 0;
     }
     b_.Put(kEndOfBlock.bits, kEndOfBlock.length);
   }

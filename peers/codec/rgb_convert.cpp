@@ -30,13 +30,7 @@ void Row32To24(const uint8_t* s, uint8_t* d, int width) {
   }
 }
 
-void Row32To32(const uint8_t* s, uint8_t* d, int width) {
-  for (int x = 0; x < width; ++x, s += 4, d += 4) Store(d, Load(s) | 0xFF000000u);
-}
-
-}  // namespace
-
-void ExpandRow24To32(const uint8_t* s, uint8_t* d, int width) {
+void Row24To32(const uint8_t* s, uint8_t* d, int width) {
   int x = 0;
   for (; x + 4 <= width; x += 4, s += 12, d += 16) {
     const uint32_t a = Load(s), b = Load(s + 4), c = Load(s + 8);
@@ -52,6 +46,12 @@ void ExpandRow24To32(const uint8_t* s, uint8_t* d, int width) {
     d[3] = 0xFF;
   }
 }
+
+void Row32To32(const uint8_t* s, uint8_t* d, int width) {
+  for (int x = 0; x < width; ++x, s += 4, d += 4) Store(d, Load(s) | 0xFF000000u);
+}
+
+}  // namespace
 
 uint32_t RgbStride(int width, int bits) {
   return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32) * 4;
@@ -78,7 +78,7 @@ bool ConvertRgb(const uint8_t* in, uint32_t in_bytes, int in_bits, uint8_t* out,
       if (in_bits == 32)
         Row32To32(s, d, width);
       else
-        ExpandRow24To32(s, d, width);
+        Row24To32(s, d, width);
     } else {
       Row32To24(s, d, width);
       std::memset(d + static_cast<size_t>(width) * 3, 0, out_stride - static_cast<uint32_t>(width) * 3);

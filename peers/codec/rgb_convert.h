@@ -13,6 +13,3 @@ uint32_t RgbStride(int width, int bits);
 // in reverse order (a top-down picture into a bottom-up one, or back).
 bool ConvertRgb(const uint8_t* in, uint32_t in_bytes, int in_bits, uint8_t* out,
                 uint32_t out_bytes, int out_bits, int width, int height, bool flip = false);
-
-// One row of width 24-bit pixels as 32-bit ones (alpha 0xFF).
-void ExpandRow24To32(const uint8_t* in, uint8_t* out, int width);

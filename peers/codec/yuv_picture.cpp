@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "peers/codec/block_ops.h"
-#include "peers/codec/rgb_convert.h"
 
 namespace mpeg {
 
@@ -45,12 +44,24 @@ inline __m128i Chroma2(__m128i top, __m128i bottom) {
   return _mm_srai_epi32(_mm_add_epi32(c, _mm_set1_epi32((128 << 10) + 512)), 10);
 }
 
-// Sixteen pixels of two 32-bit rows: their Y into y0 and y1, the eight Cb and Cr below them.
+// Four pixels at p of Bytes (3 or 4) each as 32-bit lanes (B, G, R, and a fourth byte that
+// no coefficient reads). Reads 16 bytes.
+template <int Bytes>
+inline __m128i Load4(const uint8_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if (Bytes == 4) return v;
+  const __m128i first = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+  const __m128i second = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+  return _mm_unpacklo_epi64(first, second);
+}
+
+// Sixteen pixels of two rows: their Y into y0 and y1, the eight Cb and Cr below them.
+template <int Bytes>
 inline void Convert16(const uint8_t* r0, const uint8_t* r1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr) {
   __m128i top[4], bottom[4];
   for (int i = 0; i < 4; ++i) {
-    top[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + 16 * i));
-    bottom[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + 16 * i));
+    top[i] = Load4<Bytes>(r0 + 4 * Bytes * i);
+    bottom[i] = Load4<Bytes>(r1 + 4 * Bytes * i);
   }
   auto luma16 = [](const __m128i* px) {
     return _mm_packus_epi16(_mm_packs_epi32(Luma4(px[0]), Luma4(px[1])),
@@ -90,10 +101,10 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     return rgb + static_cast<std::ptrdiff_t>(bottom_up ? h - 1 - y : y) * stride;
   };
   const int padded_w = p->luma_stride;
-  // Whole groups of 16 pixels go through the vector path (24-bit rows widened to 32 bits
-  // first); the rest, and the last column's repeat, pixel by pixel.
-  const int vector_w = w & ~15;
-  std::vector<uint8_t> wide(bpp == 3 ? static_cast<size_t>(vector_w) * 8 : 0);
+  // Whole groups of 16 pixels go through the vector path, which reads 16 bytes at a time (so
+  // a 24-bit row keeps its last two pixels out of it); the rest, and the last column's repeat,
+  // pixel by pixel.
+  const int vector_w = bpp == 4 ? w & ~15 : std::max(0, w - 2) & ~15;
   for (int y = 0; y < h; y += 2) {
     const uint8_t* r0 = row_of(y);
     const uint8_t* r1 = row_of(y + 1);
@@ -101,16 +112,12 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     uint8_t* y1 = y0 + p->luma_stride;  // row y + 1 exists in the padded plane
     uint8_t* cb = &p->cb[static_cast<size_t>(y / 2) * p->chroma_stride];
     uint8_t* cr = &p->cr[static_cast<size_t>(y / 2) * p->chroma_stride];
-    const uint8_t* v0 = r0;
-    const uint8_t* v1 = r1;
-    if (bpp == 3 && vector_w > 0) {
-      ExpandRow24To32(r0, wide.data(), vector_w);
-      ExpandRow24To32(r1, wide.data() + static_cast<size_t>(vector_w) * 4, vector_w);
-      v0 = wide.data();
-      v1 = v0 + static_cast<size_t>(vector_w) * 4;
+    for (int x = 0; x < vector_w; x += 16) {
+      if (bpp == 4)
+        Convert16<4>(r0 + x * 4, r1 + x * 4, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
+      else
+        Convert16<3>(r0 + x * 3, r1 + x * 3, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
     }
-    for (int x = 0; x < vector_w; x += 16)
-      Convert16(v0 + x * 4, v1 + x * 4, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
     for (int x = vector_w; x < w; x += 2) {
       const int xa = x * bpp, xb = std::min(x + 1, w - 1) * bpp;
       const int b00 = r0[xa], g00 = r0[xa + 1], R00 = r0[xa + 2];
