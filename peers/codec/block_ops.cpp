@@ -73,12 +73,12 @@ void HalfSamplePredict(const uint8_t* p, int stride, int hx, int hy, int width, 
     } else {
       // (a + b + c + d + 2) >> 2 needs ten bits: in 16-bit lanes.
       const __m128i b = load(p + 1), c = load(p + stride), d = load(p + stride + 1);
-      auto quarter = [&](__m128i (*unpack)(__m128i, __m128i)) {
-        __m128i s = _mm_add_epi16(unpack(a, zero), unpack(b, zero));
-        s = _mm_add_epi16(s, _mm_add_epi16(unpack(c, zero), unpack(d, zero)));
-        return _mm_srli_epi16(_mm_add_epi16(s, two), 2);
-      };
-      store(out, _mm_packus_epi16(quarter(_mm_unpacklo_epi8), quarter(_mm_unpackhi_epi8)));
+      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                        _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                         _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+      store(out, _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, two), 2),
+                                  _mm_srli_epi16(_mm_add_epi16(high, two), 2)));
     }
   }
 }
