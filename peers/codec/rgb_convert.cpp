@@ -1,5 +1,7 @@
 #include "peers/codec/rgb_convert.h"
 
+#include <emmintrin.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -16,6 +18,17 @@ inline void Store(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 void Row32To24(const uint8_t* s, uint8_t* d, int width) {
   int x = 0;
+  // Four pixels a vector: each 64-bit half packs its two pixels into 6 bytes, the upper half's
+  // then move down next to the lower's. The 16-byte store runs 4 bytes into the next group's
+  // place (written over next), so the vector path stops while a whole group follows.
+  const __m128i rgb = _mm_set1_epi64x(0xFFFFFF), rgb_high = _mm_set1_epi64x(0xFFFFFF000000);
+  const __m128i low6 = _mm_set_epi32(0, 0, 0xFFFF, -1), next6 = _mm_set_epi32(0, 0xFFFFFFFF, 0xFFFF0000, 0);
+  for (; x + 8 <= width; x += 4, s += 16, d += 12) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i packed = _mm_or_si128(_mm_and_si128(v, rgb), _mm_and_si128(_mm_srli_epi64(v, 8), rgb_high));
+    const __m128i joined = _mm_or_si128(_mm_and_si128(packed, low6), _mm_and_si128(_mm_srli_si128(packed, 2), next6));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), joined);
+  }
   for (; x + 4 <= width; x += 4, s += 16, d += 12) {
     const uint32_t a = Load(s), b = Load(s + 4), c = Load(s + 8), e = Load(s + 12);
     // Little-endian BGRX pixels packed into BGR BGR BGR BGR.
@@ -48,7 +61,13 @@ void Row24To32(const uint8_t* s, uint8_t* d, int width) {
 }
 
 void Row32To32(const uint8_t* s, uint8_t* d, int width) {
-  for (int x = 0; x < width; ++x, s += 4, d += 4) Store(d, Load(s) | 0xFF000000u);
+  int x = 0;
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; x + 4 <= width; x += 4, s += 16, d += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(v, alpha));
+  }
+  for (; x < width; ++x, s += 4, d += 4) Store(d, Load(s) | 0xFF000000u);
 }
 
 }  // namespace

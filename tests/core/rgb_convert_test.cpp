@@ -1,5 +1,5 @@
-// The word-at-a-time RGB conversion against pixel-by-pixel copies, at widths around its
-// four-pixel blocks (row padding differs for each width modulo 4), with and without flipping.
+// The vector and word-at-a-time RGB conversion against pixel-by-pixel copies, at widths around
+// its four-pixel blocks (row padding differs for each width modulo 4), with and without flipping.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +19,7 @@ TEST(RgbConvert, EveryDepthPairMatchesPixelCopies) {
   for (bool flip : {false, true})
   for (int in_bits : {24, 32})
     for (int out_bits : {24, 32})
-      for (int width = 1; width <= 13; ++width) {
+      for (int width = 1; width <= 21; ++width) {
         const int height = 3;
         const std::vector<uint8_t> in = Picture(width, height, in_bits);
         std::vector<uint8_t> out(RgbStride(width, out_bits) * height, 0xAB);
