@@ -42,7 +42,7 @@ bool RgbEncoder::Encode(const uint8_t* rgb, size_t bytes, std::vector<uint8_t>* 
   if (!rgb || bytes < FrameBytes()) return false;
   const int stride = static_cast<int>(FrameBytes() / static_cast<size_t>(source_.height));
   mpeg::RgbToYuv420(rgb, stride, source_.bits_per_pixel / 8, source_.bottom_up, &picture_);
-  *key = encoder_.Encode(picture_, false, out).key;
+  *key = encoder_.EncodeTaking(&picture_, false, out).key;
   return !out->empty();
 }
 

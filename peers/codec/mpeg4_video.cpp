@@ -293,6 +293,26 @@ void VideoEncoder::WriteHeaders() {
 }
 
 EncodedPicture VideoEncoder::Encode(const YuvPicture& picture, bool force_key, std::vector<uint8_t>* out) {
+  const EncodedPicture result = CodeNext(picture, force_key, out);
+  if (result.quantiser) {  // coded
+    previous_.y = picture.y;
+    previous_.cb = picture.cb;
+    previous_.cr = picture.cr;
+  }
+  return result;
+}
+
+EncodedPicture VideoEncoder::EncodeTaking(YuvPicture* picture, bool force_key, std::vector<uint8_t>* out) {
+  const EncodedPicture result = CodeNext(*picture, force_key, out);
+  if (result.quantiser) {
+    previous_.y.swap(picture->y);
+    previous_.cb.swap(picture->cb);
+    previous_.cr.swap(picture->cr);
+  }
+  return result;
+}
+
+EncodedPicture VideoEncoder::CodeNext(const YuvPicture& picture, bool force_key, std::vector<uint8_t>* out) {
   EncodedPicture result;
   if (!open_ || picture.width != settings_.width || picture.height != settings_.height) return result;
   const bool intra = force_key || pictures_ == 0 || since_key_ >= settings_.key_interval;
@@ -317,9 +337,6 @@ EncodedPicture VideoEncoder::Encode(const YuvPicture& picture, bool force_key, s
   rate_.Update(intra, q, bits, groups * group);
   last_q_ = q;
   mb_quantiser_.swap(work_quantiser_);
-  previous_.y = picture.y;
-  previous_.cb = picture.cb;
-  previous_.cr = picture.cr;
   have_previous_ = true;
   std::swap(reference_, work_);
   previous_vectors_.swap(vectors_);

@@ -42,6 +42,9 @@ class VideoEncoder {
   // Codes the next picture (of the opened size) and appends it to out; force_key makes it a
   // key frame whatever the interval says.
   EncodedPicture Encode(const mpeg::YuvPicture& picture, bool force_key, std::vector<uint8_t>* out);
+  // The same, keeping the picture's planes instead of a copy of them: *picture gets planes of
+  // the same size in exchange, whose samples the caller's next frame overwrites.
+  EncodedPicture EncodeTaking(mpeg::YuvPicture* picture, bool force_key, std::vector<uint8_t>* out);
   // Appends a P picture that repeats the previous one (every macroblock not coded): what a
   // frame time without a new frame gets. Nothing before the first picture.
   EncodedPicture Repeat(std::vector<uint8_t>* out);
@@ -55,6 +58,8 @@ class VideoEncoder {
   struct Vector {
     int x = 0, y = 0;  // half samples
   };
+  // Encode but for keeping the picture (quantiser 0: nothing coded).
+  EncodedPicture CodeNext(const mpeg::YuvPicture& picture, bool force_key, std::vector<uint8_t>* out);
   void WriteHeaders();
   void WriteVopHeader(mpeg::BitWriter& bits, bool intra, int q) const;
   void Advance(bool intra);

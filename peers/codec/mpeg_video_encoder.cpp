@@ -610,6 +610,22 @@ double VideoEncoder::ChooseQuantiser(bool key) const {
 }
 
 PictureStats VideoEncoder::Encode(const YuvPicture& source, bool force_key, std::vector<uint8_t>* out) {
+  const PictureStats stats = CodeNext(source, force_key, out);
+  previous_source_.y = source.y;
+  previous_source_.cb = source.cb;
+  previous_source_.cr = source.cr;
+  return stats;
+}
+
+PictureStats VideoEncoder::EncodeTaking(YuvPicture* source, bool force_key, std::vector<uint8_t>* out) {
+  const PictureStats stats = CodeNext(*source, force_key, out);
+  previous_source_.y.swap(source->y);
+  previous_source_.cb.swap(source->cb);
+  previous_source_.cr.swap(source->cr);
+  return stats;
+}
+
+PictureStats VideoEncoder::CodeNext(const YuvPicture& source, bool force_key, std::vector<uint8_t>* out) {
   const bool key = !have_reference_ || force_key || gop_position_ >= config_.gop;
   if (key) gop_position_ = 0;
   double q = ChooseQuantiser(key);
@@ -637,9 +653,6 @@ PictureStats VideoEncoder::Encode(const YuvPicture& source, bool force_key, std:
   }
   last_q_ = q;
   stats.bytes = bytes + stuffing;
-  previous_source_.y = source.y;
-  previous_source_.cb = source.cb;
-  previous_source_.cr = source.cr;
   have_previous_source_ = true;
   reference_.y.swap(current_.y);
   reference_.cb.swap(current_.cb);

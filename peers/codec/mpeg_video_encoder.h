@@ -45,6 +45,9 @@ class VideoEncoder {
 
   // Codes the next picture; a key picture at the start of a group or when force_key.
   PictureStats Encode(const YuvPicture& source, bool force_key, std::vector<uint8_t>* out);
+  // The same, keeping the picture's planes instead of a copy of them: *source gets planes of
+  // the same size in exchange, whose samples the caller's next frame overwrites.
+  PictureStats EncodeTaking(YuvPicture* source, bool force_key, std::vector<uint8_t>* out);
   // The previous picture once more: a P picture of skipped macroblocks (a key picture when a
   // group starts). Nothing before the first picture.
   PictureStats Repeat(std::vector<uint8_t>* out);
@@ -57,6 +60,8 @@ class VideoEncoder {
   struct Mv {
     int x = 0, y = 0;  // half samples
   };
+  // Encode but for keeping the source.
+  PictureStats CodeNext(const YuvPicture& source, bool force_key, std::vector<uint8_t>* out);
   void WriteHeaders(bool key, int temporal_reference, std::vector<uint8_t>* out) const;
   size_t CodePicture(const YuvPicture* source, bool key, double quantiser, std::vector<uint8_t>* out,
                      PictureStats* stats);

@@ -212,9 +212,9 @@ void VideoEncoderFilter::OnStreamStop() {
                 key_pictures_, repeated_, dropped_, bytes_, coded > 0 ? quantiser_sum_ / coded : 0.0);
 }
 
-HRESULT VideoEncoderFilter::CodeAndDeliver(const mpeg::YuvPicture* yuv, int64_t index, bool gap) {
+HRESULT VideoEncoderFilter::CodeAndDeliver(mpeg::YuvPicture* yuv, int64_t index, bool gap) {
   sample_.clear();
-  const mpeg::PictureStats stats = yuv ? encoder_.Encode(*yuv, false, &sample_) : encoder_.Repeat(&sample_);
+  const mpeg::PictureStats stats = yuv ? encoder_.EncodeTaking(yuv, false, &sample_) : encoder_.Repeat(&sample_);
   if (sample_.empty()) return S_OK;
   if (yuv) quantiser_sum_ += stats.q;
   REFERENCE_TIME start = static_cast<REFERENCE_TIME>(std::llround(index * picture_time_));

@@ -61,8 +61,9 @@ class VideoEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
   };
   Coding ChooseCoding(const InputFormat& f);
   // Codes the frame (or a repeat when yuv is null) for coded picture `index` and delivers it;
-  // gap: a repeat for a frame time the source skipped.
-  HRESULT CodeAndDeliver(const mpeg::YuvPicture* yuv, int64_t index, bool gap);
+  // gap: a repeat for a frame time the source skipped. The encoder keeps yuv's planes and
+  // leaves it others to fill with the next frame.
+  HRESULT CodeAndDeliver(mpeg::YuvPicture* yuv, int64_t index, bool gap);
 
   // Streaming state: set up in OnStreamStart, then used by the streaming thread only.
   InputFormat input_;
