@@ -51,36 +51,43 @@ bool Same8(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride) {
   return (_mm_movemask_epi8(all) & 0xFF) == 0xFF;
 }
 
+namespace {
+
+// One row of a half-sample prediction at p: Wide rows are 16 samples, others 8 (in the low
+// half). Averages rounded up; (a + b + c + d + 2) >> 2 needs ten bits, so 16-bit lanes.
+template <bool Wide>
+inline __m128i HalfSampleRow(const uint8_t* p, int stride, int hx, int hy) {
+  auto load = [](const uint8_t* s) { return Wide ? Load16(s) : Load8(s); };
+  const __m128i a = load(p);
+  if (!hx && !hy) return a;
+  if (!hy) return _mm_avg_epu8(a, load(p + 1));
+  if (!hx) return _mm_avg_epu8(a, load(p + stride));
+  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+  const __m128i b = load(p + 1), c = load(p + stride), d = load(p + stride + 1);
+  const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                    _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+  const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+  return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, two), 2), _mm_srli_epi16(_mm_add_epi16(high, two), 2));
+}
+
+}  // namespace
+
 void HalfSamplePredict(const uint8_t* p, int stride, int hx, int hy, int width, int height, uint8_t* out,
                        int out_stride) {
-  const bool wide = width == 16;
-  auto load = [wide](const uint8_t* s) { return wide ? Load16(s) : Load8(s); };
-  auto store = [wide](uint8_t* d, __m128i v) {
-    if (wide)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
-    else
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d), v);
-  };
-  const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
   for (int r = 0; r < height; ++r, p += stride, out += out_stride) {
-    const __m128i a = load(p);
-    if (!hx && !hy) {
-      store(out, a);
-    } else if (!hy) {
-      store(out, _mm_avg_epu8(a, load(p + 1)));  // (a + b + 1) >> 1
-    } else if (!hx) {
-      store(out, _mm_avg_epu8(a, load(p + stride)));
-    } else {
-      // (a + b + c + d + 2) >> 2 needs ten bits: in 16-bit lanes.
-      const __m128i b = load(p + 1), c = load(p + stride), d = load(p + stride + 1);
-      const __m128i low = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
-                                        _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
-      const __m128i high = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
-                                         _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
-      store(out, _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(low, two), 2),
-                                  _mm_srli_epi16(_mm_add_epi16(high, two), 2)));
-    }
+    if (width == 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), HalfSampleRow<true>(p, stride, hx, hy));
+    else
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), HalfSampleRow<false>(p, stride, hx, hy));
   }
+}
+
+int HalfSampleSad16(const uint8_t* src, int src_stride, const uint8_t* p, int stride, int hx, int hy) {
+  __m128i sum = _mm_setzero_si128();
+  for (int r = 0; r < 16; ++r, src += src_stride, p += stride)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(Load16(src), HalfSampleRow<true>(p, stride, hx, hy)));
+  return Total(sum);
 }
 
 void Residual8(const uint8_t* src, int src_stride, const uint8_t* pred, int pred_stride, int16_t out[64]) {

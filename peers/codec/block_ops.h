@@ -26,6 +26,9 @@ bool Same8(const uint8_t* a, int a_stride, const uint8_t* b, int b_stride);
 void HalfSamplePredict(const uint8_t* p, int stride, int hx, int hy, int width, int height, uint8_t* out,
                        int out_stride);
 
+// Sad16 of src against the 16 x 16 prediction HalfSamplePredict makes from p, without storing it.
+int HalfSampleSad16(const uint8_t* src, int src_stride, const uint8_t* p, int stride, int hx, int hy);
+
 // src - pred of an 8 x 8 block, 8 values a row.
 void Residual8(const uint8_t* src, int src_stride, const uint8_t* pred, int pred_stride, int16_t out[64]);
 // dst = pred + residual (8 values a row), or the samples alone when pred is null, clipped to 0..255.

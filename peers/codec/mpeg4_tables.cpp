@@ -108,11 +108,11 @@ struct CoefficientTable {
   }
 };
 
-const CoefficientTable& Table(bool intra) {
-  static const CoefficientTable intra_table(kIntraLevels0, kIntraLevels1, kIntraCodes);
-  static const CoefficientTable inter_table(kInterLevels0, kInterLevels1, kInterCodes);
-  return intra ? intra_table : inter_table;
-}
+// Built when the module loads (from constant lists), so a lookup costs no first-use check.
+const CoefficientTable kIntraTable(kIntraLevels0, kIntraLevels1, kIntraCodes);
+const CoefficientTable kInterTable(kInterLevels0, kInterLevels1, kInterCodes);
+
+inline const CoefficientTable& Table(bool intra) { return intra ? kIntraTable : kInterTable; }
 
 const Pair kCbpy[16] = {{0x3, 4}, {0x5, 5}, {0x4, 5}, {0x9, 4}, {0x3, 5}, {0x7, 4},
                         {0x2, 6}, {0xb, 4}, {0x2, 5}, {0x3, 6}, {0x5, 4}, {0xa, 4},

@@ -472,16 +472,11 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
                  v.y >= -2 * kSearchRange - 1 && v.y <= 2 * kSearchRange + 1;
         };
         auto cost_of = [&](const Vector& v) {
-          uint8_t edge[17 * 17], block[256];
+          uint8_t edge[17 * 17];
           int stride = 0;
           const uint8_t* p =
               ReferenceBlock(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), 16, 16, edge, &stride);
-          if (v.x & 1 || v.y & 1) {
-            mpeg::HalfSamplePredict(p, stride, v.x & 1, v.y & 1, 16, 16, block, 16);
-            p = block;
-            stride = 16;
-          }
-          return mpeg::Sad16(sy, ls, p, stride) +
+          return mpeg::HalfSampleSad16(sy, ls, p, stride, v.x & 1, v.y & 1) +
                  lambda * (MotionBits(v.x - pred_mv.x) + MotionBits(v.y - pred_mv.y));
         };
         int best_sad = mpeg::Sad16(sy, ls, ry, ls);

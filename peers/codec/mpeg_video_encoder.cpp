@@ -484,14 +484,13 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
             best_mv.y = best_y * 2;
             int best_half = best;
             if (best > 0) {
-              uint8_t tmp[256];
               for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                   if (!dx && !dy) continue;
                   const int vx = best_x * 2 + dx, vy = best_y * 2 + dy;
                   if (!VectorFits(mx, my, vx, vy, w, h)) continue;
-                  PredictBlock(reference_.y.data(), w, mx * 16, my * 16, vx, vy, 16, tmp);
-                  const int s = Sad16(src_y, src_stride, tmp, 16) + std::abs(vx) + std::abs(vy);
+                  const uint8_t* p = ref_y + static_cast<ptrdiff_t>(vy >> 1) * w + (vx >> 1);
+                  const int s = HalfSampleSad16(src_y, src_stride, p, w, vx & 1, vy & 1) + std::abs(vx) + std::abs(vy);
                   if (s < best_half) {
                     best_half = s;
                     best_mv.x = vx;

@@ -66,6 +66,11 @@ TEST(BlockOps, MatchThePlainArithmetic) {
               const int want = (s[0] + s[hx] + s[hy * kStride] + s[hy * kStride + hx] + 2) >> 2;
               ASSERT_EQ(want, out[y * n + x]) << n << " " << hx << hy << " at " << x << "," << y;
             }
+          if (n == 16) {
+            int sad = 0;
+            for (int k = 0; k < 256; ++k) sad += std::abs(a[k / 16 * kStride + k % 16] - out[k]);
+            EXPECT_EQ(sad, HalfSampleSad16(a, kStride, b, kStride, hx, hy)) << hx << hy;
+          }
         }
 
     int16_t residual[64];
