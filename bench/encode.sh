@@ -9,6 +9,8 @@
 # ffmpeg's. A row is added with one bench_row call (format, clip, kbit/s, our encoder's format
 # name for bench_encode, ffmpeg's encoder options).
 # Usage: bench/encode.sh [seconds] [width] [height] [fps]   (defaults 6 1280 720 30)
+#   BENCH_ENCODE=path/bench_encode.exe runs another build of our side (say, an older revision's)
+#   against the same ffmpeg rows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
@@ -51,7 +53,7 @@ bench_row() {
   local format=$1 clip=$2 kbps=$3 ours=$4
   shift 4
   local mine=$out/ours.$ours theirs=$out/theirs.$ours result cpu ours_fps ff_fps
-  result=$("$WINE" "$TAVLO_BUILD/win64/bench/bench_encode.exe" "$ours" "Z:${out//\//\\}\\$clip.yuv" \
+  result=$("$WINE" "${BENCH_ENCODE:-$TAVLO_BUILD/win64/bench/bench_encode.exe}" "$ours" "Z:${out//\//\\}\\$clip.yuv" \
     "$width" "$height" "$fps" "$kbps" "Z:${mine//\//\\}" </dev/null | tr -d '\r')
   cpu=$(sed -n 's/.*cpu=\([0-9.]*\).*/\1/p' <<<"$result")
   ours_fps=$(awk -v f="$frames" -v c="$cpu" 'BEGIN { printf "%.1f", (c > 0 ? f / c : 0) }')
