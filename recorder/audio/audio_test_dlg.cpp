@@ -13,7 +13,7 @@
 #include "recorder/audio/relay_receiver.h"
 #include "recorder/audio/uad_flag.h"
 #include "recorder/engine/audio_test_graph.h"
-#include "recorder/engine/recording_control.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/combo_list.h"
 #include "recorder/settings/settings_dialog.h"
@@ -56,8 +56,9 @@ std::string ProgramFile(const char* name) { return std::string(ProgramFolder()) 
 bool TellRelay(WPARAM wp, LPARAM lp) {
   HWND relay = FindWindowByTitle(proto::kTitleRelay);
   DWORD_PTR answer = 0;
-  return relay && SendMessageTimeoutA(relay, RegisteredMessage(proto::kMsgSetTrellRecord), wp, lp,
-                                      SMTO_ABORTIFHUNG, kRelayAnswerMs, &answer) &&
+  return relay &&
+         SendToProgram(relay, RegisteredMessage(proto::kMsgSetTrellRecord), wp, lp,
+                       kRelayAnswerMs, &answer) &&
          answer == 1;
 }
 
@@ -140,15 +141,14 @@ void AudioTestDlg::SetBusy(bool busy) {
 }
 
 void AudioTestDlg::DeviceTest() {
-  if (HWND meter = FindWindowByTitle(proto::kTitleMeter))
-    SendMessageA(meter, RegisteredMessage(proto::kMsgTavlo), proto::kMeterHide, 0);
+  SendMeterCommand(unsigned(proto::kMeterHide));
   if (!BuildAudioTestGraph()) {
-    GraphReset();
+    ResetGraphFor(GraphUser::kAudioTest);
     return;
   }
   recordingOk_ = false;
   audio::StartVerdict(g_verdict);  // a fresh noise measurement for every test
-  if (HWND meter = FindWindowByTitle(proto::kTitleMeter)) SendMessageA(meter, WM_CLOSE, 0, 0);
+  if (HWND meter = FindWindowByTitle(proto::kTitleMeter)) SendToProgram(meter, WM_CLOSE, 0, 0);
   ClearResults();
   Append("Starting audio test\r\n");
   if (g_settingsDlg && g_settingsDlg->hwnd()) g_settingsDlg->SetChecked(IDC_SET_RECORD_AUDIO, true);
@@ -178,7 +178,7 @@ void AudioTestDlg::DeviceTest() {
     if (HWND meter = FindWindowByTitle(proto::kTitleMeter)) ShowWindow(meter, SW_SHOWMINIMIZED);
   }
   PumpWait(1000);
-  GraphReset();
+  ResetGraphFor(GraphUser::kAudioTest);
 }
 
 void AudioTestDlg::PlayTestSounds() {
@@ -194,7 +194,8 @@ void AudioTestDlg::PlayTestSounds() {
 }
 
 void AudioTestDlg::RelayTest() {
-  const bool started = FindWindowByTitle(proto::kTitleRelay) || StartRelayProgram();
+  bool started = FindWindowByTitle(proto::kTitleRelay) != nullptr;
+  if (!started && StartRelayProgram()) started = startedRelay_ = true;
   ClearResults();
   if (!started) return;
   // For the length of the test this window's receiver takes the relay's packets, so the test
@@ -223,8 +224,7 @@ void AudioTestDlg::RecordingOk() {
 
 void AudioTestDlg::NotAvailable() {
   if (g_settings.audioTrell || !testRunning_) return;
-  if (HWND meter = FindWindowByTitle(proto::kTitleMeter))
-    SendMessageA(meter, RegisteredMessage(proto::kMsgTavlo), proto::kMeterHide, 0);
+  SendMeterCommand(unsigned(proto::kMeterHide));
   ClearResults();
   Append(kNotAvailable);
 }
@@ -232,7 +232,7 @@ void AudioTestDlg::NotAvailable() {
 void AudioTestDlg::OnOK() {
   if (busy_) return;
   PostMeterCommand(unsigned(proto::kMeterHide));
-  GraphReset();
+  ResetGraphFor(GraphUser::kAudioTest);
   if (!g_settings.audioSource[0] && !g_settings.audioTrell) {
     ShowMessage("No audio source is selected. Please select an audio source");
     return;
@@ -263,9 +263,11 @@ void AudioTestDlg::OnOK() {
 
 void AudioTestDlg::OnCancel() {
   if (busy_) return;
-  PostCloseRelayWindow();
+  // The relay program stays when it ran before the test, or when the settings now use it (a
+  // relay test that heard the sound has saved them so): recordings need it.
+  if (startedRelay_ && !g_settings.audioTrell) PostCloseRelayWindow();
   PostMeterCommand(unsigned(proto::kMeterHide));
-  GraphReset();
+  ResetGraphFor(GraphUser::kAudioTest);
   Closed(IDCANCEL);
 }
 
@@ -277,8 +279,13 @@ void AudioTestDlg::Closed(INT_PTR code) {
 // ---- entry points -----------------------------------------------------------------------------
 
 void OpenAudioTestWindow() {
+  // The window holds the graph set from its opening to its closing: a recording or the player
+  // that holds it keeps it, and no recording starts while the test window is open.
+  if (!TakeGraph(GraphUser::kAudioTest)) return;
   AudioTestDlg dialog;
   dialog.DoModal(g_mainFrame);
+  // OK and Cancel have reset the graph set.
+  LetGoOfGraph(GraphUser::kAudioTest);
 }
 
 void FeedAudioTestDetection(int left, int right) {

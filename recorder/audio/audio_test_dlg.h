@@ -30,4 +30,5 @@ class AudioTestDlg : public Dialog {
   bool testRunning_ = false;  // from the first press of Test on
   bool recordingOk_ = false;
   bool busy_ = false;  // a test is under way: Test, OK and Cancel wait for it
+  bool startedRelay_ = false;  // this window started the relay program
 };

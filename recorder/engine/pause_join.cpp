@@ -13,6 +13,7 @@
 #include "recorder/engine/clipweld_command.h"
 #include "recorder/engine/file_naming.h"
 #include "recorder/engine/file_naming_core.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
@@ -89,7 +90,7 @@ void PauseOperation() {
 
   if (FocusRecordingsBrowser()) return;
 
-  if (R().playerMode && m_pMC) {
+  if (GraphHeldBy(GraphUser::kPlayer) && m_pMC) {
     OAFilterState state = State_Stopped;
     if (SUCCEEDED(m_pMC->GetState(10, &state))) {
       if (state == State_Stopped || state == State_Paused) {
@@ -105,7 +106,7 @@ void PauseOperation() {
   }
 
   // Resume: a new segment for the same current file.
-  if (!R().playerMode && R().pauseState == kPauseStatePaused &&
+  if (!GraphHeldBy(GraphUser::kPlayer) && R().pauseState == kPauseStatePaused &&
       !g_settings.audioTrell) {
     SetPanelImage(PanelImage::kPlayPause, SkinImage::kPause);
     R().pauseInProgress = false;
@@ -271,7 +272,7 @@ void IdlePlay() {
     return;
   }
   if (g_settings.player == 0) {
-    if (!FocusPlayerWindow()) OpenBuiltInPlayer();
+    OpenBuiltInPlayer();  // an open player is given the focus, or the file when it is another
     return;
   }
   ShellExecuteA(nullptr, "open", g_currentFile.ansi, nullptr, nullptr, SW_SHOWNORMAL);

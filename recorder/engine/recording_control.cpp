@@ -15,6 +15,7 @@
 #include "recorder/engine/graph_builder_avi.h"
 #include "recorder/engine/graph_builders_mpeg.h"
 #include "recorder/engine/graph_builders_wm.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files.h"
@@ -138,12 +139,24 @@ int BuildGraph(int32_t w, int32_t h) {
   }
 }
 
-}  // namespace
-
 // ---- record operation -------------------------------------------------------------------------
 
+// Whatever way a record operation ends, a recording that is neither running, paused nor being
+// stopped holds the graph set no longer.
+struct GraphBackUnlessRecording {
+  ~GraphBackUnlessRecording() {
+    if (!R().active && R().pauseState != kPauseStatePaused && g_stopDepth == 0)
+      LetGoOfGraph(GraphUser::kRecording);
+  }
+};
+
+}  // namespace
+
 void RecordOperation() {
-  if (R().playerMode || R().startGuard) return;
+  if (R().startGuard) return;
+  // The player or the audio test keeps what it holds; the user is told.
+  if (!TakeGraph(GraphUser::kRecording)) return;
+  GraphBackUnlessRecording giveBack;
   R().startGuard = true;
 
   bool external = false;
@@ -206,11 +219,13 @@ void CommonStartSteps() {
 
 void InternalStart(bool resume) {
   CloseRegionFrame();
-  if (R().playerMode || R().active) return;
+  if (!GraphHeldBy(GraphUser::kRecording) || R().active) return;
   if (!g_settings.audioSource[0]) {
     ShowMessage(
         "No audio source selected. Click OK and select an audio source from the audio source "
         "list.");
+    // Nothing is recording: the audio test takes the graph set for itself.
+    if (!resume) LetGoOfGraph(GraphUser::kRecording);
     OpenAudioTestWindow();
     return;
   }
@@ -228,11 +243,9 @@ void InternalStart(bool resume) {
       return;
     }
   }
-  R().playerMode = false;
   R().active = true;
   if (BuildAndRun()) return;
   StopOperation();
-  R().playerMode = false;
   R().active = false;
   GraphReset();
 }
@@ -296,7 +309,7 @@ void StopOperation() {
   }
   R().wasPaused = false;
 
-  if (R().playerMode) {
+  if (GraphHeldBy(GraphUser::kPlayer)) {
     if (m_pMC) m_pMC->Stop();
     return;
   }
@@ -335,18 +348,15 @@ void StopOperation() {
   // A recording that ends, however it ends, takes its quietness with it: the next one started
   // from the panel shows its status and keeps its limits.
   R().quiet = false;
+  // The outermost stop has finished the recording: the graph set is free again.
+  if (g_stopDepth == 1) LetGoOfGraph(GraphUser::kRecording);
 }
 
 void GraphReset() {
   CloseRegionFrame();
-  if (m_pMC) m_pMC->Stop();
-  PumpWait(kGraphSettleMs);
-  RemoveAndReleaseFilters();
-  const HRESULT hr = RecreateGraphSet();
-  if (FAILED(hr)) Trace("\r\nGraph set not created again: 0x%08x", unsigned(hr));
+  ResetGraphFor(GraphUser::kRecording);
   R().segmentGraphBuilt = false;
   R().active = false;
-  R().playerMode = false;
 }
 
 // ---- panel buttons ----------------------------------------------------------------------------

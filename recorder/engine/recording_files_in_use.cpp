@@ -1,21 +1,12 @@
 #include "recorder/engine/recording_files_in_use.h"
 
-#include "recorder/engine/pause_join.h"
-#include "recorder/engine/recording_control.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_texts.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/settings/settings_file.h"
 
-bool RecordingNeedsItsFiles() {
-  const RecordingState& r = g_recording;
-  if (r.active || r.pauseState != kPauseStateNone || r.startGuard || r.pauseInProgress ||
-      r.wasPaused)
-    return true;
-  // A stop still finalising its file (its waits let the messages flow). A pause operation that
-  // only plays the current file while idle needs nothing.
-  return RecordingBusy() && !PauseOperationRunning();
-}
+bool RecordingNeedsItsFiles() { return GraphHeldBy(GraphUser::kRecording); }
 
 std::vector<std::string> RecordingFilesInUse() {
   if (!RecordingNeedsItsFiles()) return {};

@@ -22,7 +22,6 @@ constexpr int kPauseStatePaused = 2;
 
 struct RecordingState {
   bool active = false;           // a recording runs (own graph or vidgrab); 0 while paused
-  bool playerMode = false;       // the built-in player uses the graph set
   int pauseState = kPauseStateNone;
   bool wasPaused = false;        // this recording has been paused at least once
   bool pauseInProgress = false;  // a pause is ending its segment and joining it

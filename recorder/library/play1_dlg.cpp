@@ -7,11 +7,10 @@
 
 #include "recorder/app/main_frame.h"
 #include "recorder/engine/com_ptr.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/graph_set.h"
-#include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/player_texts.h"
-#include "recorder/library/recording_guard.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/app.h"
@@ -46,6 +45,8 @@ struct PlayerState {
   bool ready = false;
   bool paused = false;
   bool dragging = false;
+  bool runFailed = false;  // the window could not start playback: it is closed at once
+  std::wstring file;       // what is playing
 };
 
 PlayerState g_player;
@@ -121,6 +122,9 @@ int64_t CurrentPosition() {
   return position;
 }
 
+// A file without video has no slider: its bar shows the button and the time only.
+bool SliderShown() { return g_player.videoHeight > 0; }
+
 void RebuildTimeText(int64_t position) {
   g_player.currentSeconds = position / kUnitsPerSecond;
   g_player.timeText = TimeText(g_player.currentSeconds, g_player.totalText);
@@ -133,13 +137,11 @@ void RebuildTimeText(int64_t position) {
 bool RenderCurrentFile() {
   if (!g_currentFile.wide[0]) return false;
   if (g_closing) return false;
-  if (RecordingHoldsGraph()) {
-    ShowMessage("Cannot access this function at this time");
-    return false;
-  }
+  if (!TakeGraph(GraphUser::kPlayer)) return false;
   ComPtr<IGraphBuilder> graph;
   if (!m_pGB || FAILED(m_pGB->QueryInterface(IID_IGraphBuilder, graph.outVoid()))) {
     ShowMessage("Cannot query FilterGraph");
+    LetGoOfGraph(GraphUser::kPlayer);  // nothing was put in it
     return false;
   }
   ComPtr<IBaseFilter> renderer = AddGdiRenderer();
@@ -150,7 +152,8 @@ bool RenderCurrentFile() {
   if (FAILED(hr)) {
     ShowMessage("Cannot render file");
     renderer.reset();
-    GraphReset();  // what the failed render left in the graph would join the next recording
+    // What the failed render left in the graph would join the next recording.
+    GiveBackGraph(GraphUser::kPlayer);
     return false;
   }
   // An audio-only file leaves the renderer unconnected: it must not show an empty window.
@@ -165,9 +168,8 @@ bool RenderCurrentFile() {
     g_player.timeText = TimeText(0, kUnknownTotal);
   }
   g_player.currentSeconds = 0;
+  g_player.file = g_currentFile.wide;
   StartOneSecondTimer();
-  g_recording.playerMode = true;
-  g_recording.active = false;
 
   long left = 0, top = 0;
   if (pVW) {
@@ -194,18 +196,27 @@ bool RenderCurrentFile() {
 
 void OpenPlayer() {
   if (g_playerDlg) {
-    FocusPlayer();
-    return;
+    if (g_player.file == g_currentFile.wide) {
+      FocusPlayer();
+      return;
+    }
+    ClosePlayer();  // another file was chosen: it takes the open player's place
+    if (g_playerDlg) return;
   }
   if (!RenderCurrentFile()) return;
   auto* dlg = new Play1Dlg();
   g_playerDlg = dlg;
+  g_player.runFailed = false;
   if (!dlg->CreateModeless(g_mainFrame)) {
     g_playerDlg = nullptr;
     delete dlg;
     StopOneSecondTimer();
-    GraphReset();
+    GiveBackGraph(GraphUser::kPlayer);
+    return;
   }
+  // A graph that does not run plays nothing: the user was told, and the graph is given back
+  // for the next recording.
+  if (g_player.runFailed) ClosePlayer();
 }
 
 HWND PlayerWindow() { return g_playerDlg ? g_playerDlg->hwnd() : nullptr; }
@@ -227,12 +238,13 @@ void ClosePlayer() {
     pVW->put_Owner(0);
   }
   g_playerDlg->End(IDCANCEL);  // destroys the window; the object deletes itself
-  if (g_recording.playerMode) GraphReset();
+  GiveBackGraph(GraphUser::kPlayer);
   g_player.ready = false;
   g_player.paused = false;
   g_player.dragging = false;
   g_player.knobX = 20;
   g_player.drawnKnobX = 0;
+  g_player.file.clear();
   g_closing = false;
 }
 
@@ -275,6 +287,7 @@ BOOL Play1Dlg::OnInitDialog() {
   SetFocus(hwnd());
   if (!m_pMC || FAILED(m_pMC->Run())) {
     ShowMessage("Cannot run graph");
+    g_player.runFailed = true;
     return FALSE;
   }
   SetTimer(hwnd(), kReadyTimer, kReadyTimerMs, nullptr);
@@ -321,7 +334,7 @@ void Play1Dlg::DrawSlider(int wantedX) {
   int w = 0, h = 0;
   ClientSize(w, h);
   const int x = g_player.ready ? wantedX : m;
-  if (x < m || x > w - m) return;
+  if (!SliderShown() || x < m || x > w - m) return;
   HDC dc = GetDC(hwnd());
   if (!dc) return;
   if (g_player.drawnKnobX) {
@@ -409,7 +422,7 @@ void Play1Dlg::SeekToKnob() {
 void Play1Dlg::Press(int x, int y) {
   int w = 0, h = 0;
   ClientSize(w, h);
-  if (x > m && x < w - m && y >= h - 54 && y <= h - 46) {
+  if (SliderShown() && x > m && x < w - m && y >= h - 54 && y <= h - 46) {
     g_player.dragging = true;
     movedDuringDrag_ = false;
     SetCapture(hwnd());  // the release ends the drag wherever it happens

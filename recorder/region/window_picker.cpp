@@ -37,7 +37,7 @@ PickedWindow g_hoverChoice;
 // Keeps a second commit search out of one pick.
 bool g_searchGuard = false;
 bool g_pickerInstructionsShown = false;
-// The rectangle the hover search last outlined (kept from pick to pick).
+// The rectangle the hover search last outlined in this pick.
 PixelRect g_lastOutlined;
 
 bool SameRect(const PixelRect& a, const PixelRect& b) {
@@ -179,7 +179,9 @@ void MarkWindow2::HoverSearch() {
     g_markerRect = chosen.rect;
     g_hoverChoice = chosen;
   }
-  if (g_markerRect.right > 0 && g_markerRect.bottom > 0 && !SameRect(g_markerRect, g_lastOutlined)) {
+  // Outlined again when the outline went meanwhile, even around the same rectangle.
+  const bool outlined = FrameEdgeWindow(0) != nullptr && SameRect(g_markerRect, g_lastOutlined);
+  if (g_markerRect.right > 0 && g_markerRect.bottom > 0 && !outlined) {
     CreateFrameEdges();
     g_lastOutlined = g_markerRect;
   }
@@ -262,6 +264,9 @@ void StartOrCancelPicker() {
   }
   ++g_pickSerial;
   g_hoverChoice = {};
+  // The last pick's outline is gone: the window under the pointer is outlined again, even the
+  // one that pick ended on.
+  g_lastOutlined = {};
   auto* picker = new MarkWindow2();
   g_picker = picker;
   if (!picker->CreateModeless(g_mainFrame)) {

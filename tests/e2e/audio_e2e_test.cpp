@@ -9,6 +9,8 @@
 #include "protocol/names.h"
 #include "tests/support/tavlo_driver.h"
 #include "tests/support/capture_region_key.h"
+#include "tests/support/tone_wav.h"
+#include "tests/support/window_stand_in.h"
 
 namespace {
 
@@ -91,6 +93,61 @@ TEST_F(AudioTest, ASilentInputEndsNotDetected) {
   EXPECT_EQ(Results().find("Recording OK"), std::string::npos);
   EXPECT_TRUE(Eventually([&] { return TestOver(); }, 10000));
   EXPECT_STREQ(program.Saved().audioInput, "Line In");
+}
+
+// A WAV file of silence in the format of the test sounds.
+bool WriteSilenceFile(const std::string& path) {
+  const uint32_t dataBytes = 44100 * 4 / 4;  // a quarter of a second
+  std::string bytes = "RIFF";
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) bytes += char(v >> (8 * i)); };
+  auto put16 = [&](uint16_t v) { bytes += char(v); bytes += char(v >> 8); };
+  put32(36 + dataBytes);
+  bytes += "WAVEfmt ";
+  put32(16);
+  put16(1), put16(2), put32(44100), put32(44100 * 4), put16(4), put16(16);
+  bytes += "data";
+  put32(dataBytes);
+  bytes.append(dataBytes, '\0');
+  return WriteTextFile(path, bytes);
+}
+
+// The Zozedavir Izevi Dazova test with the relay program beside Tavlo: a window of that title
+// that does not answer, the relay program (started by the test) hearing only silence, then
+// hearing the test sounds. What the settings then use stays running after Cancel.
+TEST_F(AudioTest, RelayTestSaysWhatTheRelayDelivered) {
+  Choose(kSources, "Zozedavir Izevi Dazova");
+  {
+    WindowStandIn deaf(proto::kTitleRelay);
+    PressTest();
+    EXPECT_TRUE(Eventually([&] { return Results().find("does not answer") != std::string::npos; }, 20000))
+        << Results();
+    ASSERT_TRUE(Eventually([&] { return TestOver(); }, 10000));
+  }
+  const char* sounds[] = {"AudioTest.wav", "AudioTest_2.wav"};
+  for (const char* sound : sounds) {
+    ASSERT_TRUE(CopyFileA(program.File(sound).c_str(), program.File((std::string(sound) + ".kept").c_str()).c_str(), FALSE));
+    ASSERT_TRUE(WriteSilenceFile(program.File(sound)));
+  }
+  PressTest();
+  EXPECT_TRUE(Eventually([&] { return Results().find("No sound arrived") != std::string::npos; }, 40000))
+      << Results();
+  ASSERT_TRUE(Eventually([&] { return TestOver(); }, 10000));
+  HWND relay = FindWindowA(nullptr, proto::kTitleRelay);
+  EXPECT_NE(relay, nullptr);
+
+  for (const char* sound : sounds)
+    ASSERT_TRUE(CopyFileA(program.File((std::string(sound) + ".kept").c_str()).c_str(), program.File(sound).c_str(), FALSE));
+  PressTest();
+  EXPECT_TRUE(Eventually([&] { return Results().find("Recording OK") != std::string::npos; }, 20000))
+      << Results();
+  ASSERT_TRUE(Eventually([&] { return TestOver(); }, 10000));
+  EXPECT_EQ(program.Saved().audioTrell, 1);
+
+  PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(Eventually([&] { return !IsWindow(window); }, 10000));
+  Sleep(500);
+  EXPECT_TRUE(IsWindow(relay)) << "the relay the settings use was closed";
+  if (IsWindow(relay)) PostMessageA(relay, WM_CLOSE, 0, 0);
 }
 
 }  // namespace

@@ -204,9 +204,11 @@ TEST(TavloPicker, PicksAButtonRecordsItCancelsOverThePanelAndPresetsFillTheSetti
                             {button.right, button.bottom, button.right + 12, button.bottom + 12}));
   EXPECT_TRUE(Eventually([&] { return !IsWindow(picker); }));
 
-  // A second pick, over the window and then back over the panel: released there, it cancels.
+  // A second pick, over the button the first one ended on (outlined again), over the window and
+  // then back over the panel: released there, it cancels.
   picker = tavlo.StartPick();
   ASSERT_NE(picker, nullptr);
+  EXPECT_TRUE(HoverUntil(CenterOf(button), [&] { return ShowsWindowAt(tavlo.process.handle(), leftEdge); }));
   const RECT windowEdge = {window.left, window.top, window.left + 4, window.bottom};
   EXPECT_TRUE(HoverUntil({window.left + 300, window.top + 200},
                          [&] { return ShowsWindowAt(tavlo.process.handle(), windowEdge); }));

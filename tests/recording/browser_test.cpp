@@ -8,6 +8,7 @@
 #include <string>
 
 #include "recorder/app/panel_actions.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/browser_rules.h"
@@ -241,10 +242,10 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   ASSERT_TRUE(BrowserWindow());
 
   // While a recording runs, its current file is not replaced and nothing is played.
-  g_recording.active = true;
+  ASSERT_TRUE(TakeGraph(GraphUser::kRecording));
   Select({"clip.final.wmv"});
   Command(ID_BROWSER_PLAY);
-  g_recording.active = false;
+  LetGoOfGraph(GraphUser::kRecording);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot access this function at this time"});
   EXPECT_EQ(std::string(g_currentFile.ansi), File("earlier.wmv"));
   ASSERT_TRUE(BrowserWindow());
@@ -258,7 +259,7 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   EXPECT_EQ(Status(), "Play: clip.final.wmv");
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot render file"});
   EXPECT_FALSE(PlayerWindow());
-  EXPECT_FALSE(g_recording.playerMode);
+  EXPECT_FALSE(GraphHeldBy(GraphUser::kPlayer));
 }
 
 // A recording that ends while the browser is open shows in it at once, in the order the user

@@ -6,13 +6,17 @@
 
 #include <cmath>
 
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/graph_set.h"
+#include "recorder/engine/hot_key_toggle.h"
+#include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/play1_dlg.h"
 #include "recorder/library/player_texts.h"
 #include "recorder/settings/settings_file.h"
 #include "tests/recording/recording_fixture.h"
+#include "tests/support/tone_wav.h"
 #include "ui/pump_wait.h"
 
 namespace {
@@ -165,7 +169,7 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   PlayPauseButtonPressed();
   ASSERT_TRUE(player()) << PrintToString(messages.Texts());
   ASSERT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
-  EXPECT_TRUE(g_recording.playerMode);
+  EXPECT_TRUE(GraphHeldBy(GraphUser::kPlayer));
   const PlayerView start = CurrentPlayerView();
   ASSERT_GT(start.durationUnits, 2 * kUnitsPerSecond) << "the file's length is not known";
   EXPECT_LT(start.durationUnits, 6 * kUnitsPerSecond);
@@ -211,6 +215,19 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   EXPECT_EQ(GraphState(), State_Running);
   EXPECT_EQ(ButtonImage(), playingImage);
 
+  if (!video) {
+    // A file without video has no slider: a press where it would be neither drags nor draws.
+    Mouse(WM_LBUTTONDOWN, w / 4, h - 50);
+    EXPECT_FALSE(CurrentPlayerView().dragging);
+    Mouse(WM_LBUTTONUP, w / 4, h - 50);
+    EXPECT_EQ(CurrentPlayerView().drawnKnobX, 0);
+    EXPECT_EQ(GraphState(), State_Running);
+    SendMessageA(player(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(player());
+    EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
+    return;
+  }
+
   // Dragging the knob to the track's middle seeks to half the file.
   const int middle = (w - 2 * kSliderMargin) / 2 - 4;
   Mouse(WM_LBUTTONDOWN, w / 4, h - 50);
@@ -232,7 +249,7 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   // Closing hands the graph back.
   SendMessageA(player(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(player());
-  EXPECT_FALSE(g_recording.playerMode);
+  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
 }
 
@@ -268,21 +285,46 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
 
   PlayPauseButtonPressed();
   ASSERT_TRUE(PlayerWindow()) << PrintToString(messages.Texts());
-  RecordButtonPressed();  // refused: the player owns the graph
+  // Refused while the player owns the graph, from the panel and from the hot key.
+  RecordButtonPressed();
+  HotKeyToggle(0);
+  g_hotKeyStartFlag = 0;
   EXPECT_FALSE(g_recording.active);
   EXPECT_TRUE(PlayerWindow());
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>(2, "Cannot access this function at this time"));
+  messages.shown.clear();
 
   // The Play button while playing stops playback and closes the player.
   PumpWait(500);
   PlayPauseButtonPressed();
   EXPECT_FALSE(PlayerWindow());
-  EXPECT_FALSE(g_recording.playerMode);
+  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
 
   RecordButtonPressed();
   EXPECT_TRUE(g_recording.active) << PrintToString(messages.Texts());
   g_recording.stopRequested = true;
   RecordButtonPressed();
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+}
+
+// Play File with the player open plays the chosen file in it, in place of the one it played.
+TEST_F(RecordingTest, PlayingAnotherFileReplacesTheOpenPlayersFile) {
+  g_settings.player = 0;
+  ASSERT_TRUE(WriteToneFile(File("short.wav"), 1));
+  ASSERT_TRUE(WriteToneFile(File("long.wav"), 3));
+  SetCurrentFile(File("short.wav").c_str());
+  IdlePlay();
+  ASSERT_TRUE(PlayerWindow()) << PrintToString(messages.Texts());
+  EXPECT_NEAR(double(CurrentPlayerView().durationUnits), 1.0 * kUnitsPerSecond, 0.1 * kUnitsPerSecond);
+
+  SetCurrentFile(File("long.wav").c_str());
+  IdlePlay();  // what the browser's Play File does once the file is the current one
+  ASSERT_TRUE(PlayerWindow()) << PrintToString(messages.Texts());
+  EXPECT_NEAR(double(CurrentPlayerView().durationUnits), 3.0 * kUnitsPerSecond, 0.1 * kUnitsPerSecond);
+  PumpWait(300);
+  EXPECT_EQ(GraphState(), State_Running);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  ClosePlayer();
 }
 
 }  // namespace

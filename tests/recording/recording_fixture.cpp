@@ -5,6 +5,7 @@
 
 #include "recorder/app/status_line.h"
 #include "recorder/engine/capture_source_config.h"
+#include "recorder/engine/graph_owner.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_info_box.h"
@@ -138,6 +139,10 @@ void RecordingTest::TearDown() {
   g_statusLine = nullptr;
   CloseRegionFrame();
   CloseFrameEdges();
+  // Whatever a test did, the recording, the player and the audio test have given the graph set
+  // back.
+  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
+  LetGoOfGraph(GraphHolder());
   RemoveAndReleaseFilters();
   ReleaseGraphInterfaces();
   settingsWindow.reset();

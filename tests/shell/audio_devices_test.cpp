@@ -161,13 +161,21 @@ TEST(VolumeSlider, SetsAndReadsTheWaveOutputVolume) {
     ASSERT_EQ(GetWaveOutVolume(&volume), MMSYSERR_NOERROR);
     EXPECT_EQ(volume, audio::VolumeFromSlider(position)) << position;
   }
-  // A change from elsewhere shows at the next reading.
+  // A change made elsewhere reaches the slider: read from the device at the next refresh, and
+  // told by the meter program, which reports the volume it sets.
   ASSERT_EQ(SetWaveOutVolume(0x0000FFFF), MMSYSERR_NOERROR);  // left full, right off
   ReadOutputVolume(slider);
   EXPECT_EQ(SliderPos(slider), 100);
   ASSERT_EQ(SetWaveOutVolume(audio::VolumeFromSlider(50)), MMSYSERR_NOERROR);
   ReadOutputVolume(slider);
   EXPECT_EQ(SliderPos(slider), 50);
+  const UINT tavlo = RegisterWindowMessageA(proto::kMsgTavlo);
+  for (int position : {20, 0, 100}) {
+    PostMessageA(panel.hwnd(), tavlo, proto::kPanelSetSlider, position);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(SliderPos(slider), position);
+  }
   EXPECT_EQ(WindowText(panel.statusLine()).rfind("Ready", 0), 0u);  // no failure reported
   g_panel = nullptr;
   g_statusLine = nullptr;

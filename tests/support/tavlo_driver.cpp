@@ -23,6 +23,7 @@ SettingsRecord RecordableSettings() {
 ProgramFolder::ProgramFolder(SettingsRecord s) {
   CopyFileA(BuildFile("Tavlo.exe").c_str(), exe().c_str(), FALSE);
   CopyFileA(BuildFile("auxrelay.exe").c_str(), folder_.File("auxrelay.exe").c_str(), FALSE);
+  CopyFileA(BuildFile("sndtap.dll").c_str(), folder_.File("sndtap.dll").c_str(), FALSE);
   CopyFileA(BuildFile("peers\\programs\\sonvu.exe").c_str(), folder_.File("sonvu.exe").c_str(),
             FALSE);
   for (const char* sound : {"AudioTest.wav", "AudioTest_2.wav"})

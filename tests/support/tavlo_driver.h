@@ -23,6 +23,7 @@ class ProgramFolder {
   std::string exe() const { return folder_.File("Tavlo.exe"); }
   std::string settingsFile() const { return folder_.File("Settings.ini"); }
   std::string recordings() const { return recordings_.path(); }
+  std::string File(const char* name) const { return folder_.File(name); }
   SettingsRecord Saved() const;
 
  private:
