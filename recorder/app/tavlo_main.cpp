@@ -4,6 +4,7 @@
 
 #include "protocol/names.h"
 #include "recorder/app/main_frame.h"
+#include "recorder/engine/graph_set.h"
 #include "ui/app.h"
 #include "ui/find_window.h"
 #include "ui/message_box.h"
@@ -22,6 +23,12 @@ class Vendral : public Application {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     ComputeProgramFolder();
+    // The GUI thread is a single-threaded apartment. The graph set lives from here to the
+    // shut-down; its events go to the settings window once that exists.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || FAILED(CreateGraphSet())) {
+      ShowMessage("Cannot Initialize DirectX");
+      return false;
+    }
     // The frame's creation shows the splash and returns when it has ended.
     if (!frame_.CreateHidden()) return false;
     ShowWindow(frame_.hwnd(), SW_SHOWNORMAL);

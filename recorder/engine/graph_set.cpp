@@ -82,6 +82,10 @@ HRESULT CreateGraphSet() {
   return m_pGB->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pMS));
 }
 
+void RouteGraphEventsTo(HWND window) {
+  if (m_pME) m_pME->SetNotifyWindow(reinterpret_cast<OAHWND>(window), kGraphNotifyMessage, 0);
+}
+
 void ReleaseGraphInterfaces() {
   if (m_pME) m_pME->SetNotifyWindow(0, 0, 0);
   ReleaseAndClear(m_pMC);

@@ -19,9 +19,12 @@ extern DWORD g_lastGraphEventTime;       // multimedia time of the last graph ev
 // Graph events reach the settings window as this message.
 constexpr UINT kGraphNotifyMessage = WM_APP + 1;
 
-// Creates the set with the settings window (g_settingsWindow) as the window for graph events.
-// Negative on failure; pointers made before a failure stay until the next release.
+// Creates the set with the settings window (g_settingsWindow, null before it exists) as the
+// window for graph events. Negative on failure; pointers made before a failure stay until the
+// next release.
 HRESULT CreateGraphSet();
+// The settings window has come (or gone, with null): graph events go to it from now on.
+void RouteGraphEventsTo(HWND window);
 void ReleaseGraphInterfaces();
 // Removes every role filter from the graph and releases it; releases pVW and pBV. The status of
 // the last removal (S_OK when none was made).

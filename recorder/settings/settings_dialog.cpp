@@ -78,12 +78,8 @@ bool CBriskScreenShotDlg::Initialise() {
   SendMessageA(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
-  // The GUI thread is a single-threaded apartment; the graph reports its events to this window.
-  comInitialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-  if (!comInitialised_ || FAILED(CreateGraphSet())) {
-    ShowMessage("Cannot Initialize DirectX");
-    return false;
-  }
+  // The graph set (made at the program's start) reports its events to this window.
+  RouteGraphEventsTo(hwnd());
 
   char version[64];
   snprintf(version, sizeof version, "Version: %s", kProgramVersion);
@@ -254,10 +250,7 @@ void CBriskScreenShotDlg::OnTimer() {
 void CBriskScreenShotDlg::OnDestroy() {
   KillTimer(hwnd(), kTimer);
   if (g_settingsWindow == hwnd()) g_settingsWindow = nullptr;
-  RemoveAndReleaseFilters();
-  ReleaseGraphInterfaces();
-  if (comInitialised_) CoUninitialize();
-  comInitialised_ = false;
+  RouteGraphEventsTo(nullptr);
   // The window lives as long as the program: its end is the program's end. A window made without
   // the program around it (in a test) leaves the process to its owner.
   if (Application::Current()) ExitProcess(0);

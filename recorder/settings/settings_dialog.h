@@ -47,7 +47,6 @@ class CBriskScreenShotDlg : public Dialog {
   void UnregisterHide();
 
   HICON icon_ = nullptr;
-  bool comInitialised_ = false;
   bool firstTickDone_ = false;
   UINT msgRecordStop_ = 0;  // "WM_RECORD_STOP_STR"
 };

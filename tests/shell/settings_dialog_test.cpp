@@ -30,6 +30,7 @@
 #include "recorder/settings/settings_text.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "recorder/settings/video_acceleration.h"
+#include "tests/shell/dshow_test_support.h"
 #include "tests/support/window_stand_in.h"
 #include "tests/support/capture_region_key.h"
 #include "tests/support/message_recorder.h"
@@ -101,9 +102,13 @@ class SettingsDialog : public ::testing::Test {
     g_uadActive = false;
     g_recording = RecordingState();
     RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
+    // As the program's start-up makes them: the apartment and the graph set.
+    ASSERT_GE(CreateGraphSet(), 0);
   }
   void TearDown() override {
     if (g_settingsWindow) DestroyWindow(g_settingsWindow);
+    RemoveAndReleaseFilters();
+    ReleaseGraphInterfaces();
     panel.reset();
     g_panel = nullptr;
     g_statusLine = nullptr;
@@ -152,6 +157,7 @@ class SettingsDialog : public ::testing::Test {
   }
   std::string Status() const { return WindowText(panel->statusLine()); }
 
+  ComApartment com;
   TempFolder folder;
   SettingsRecord file;
   MessageRecorder messages;
@@ -335,7 +341,7 @@ TEST_F(SettingsDialog, ListsAndBoxesByTheFile) {
     EXPECT_FALSE(g_settings.audioOnly && g_settings.videoOnly);
     DestroyWindow(dlg());
     EXPECT_EQ(g_settingsWindow, nullptr);
-    EXPECT_EQ(m_pGB, nullptr);  // released with the window
+    EXPECT_NE(m_pGB, nullptr);  // the program's, not the window's: it outlives the window
     panel.reset();
   }
   // Without a format, OK says so until the user picks one.
