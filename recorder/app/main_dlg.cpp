@@ -9,7 +9,7 @@
 #include "protocol/names.h"
 #include "recorder/app/level_meters.h"
 #include "recorder/app/main_frame.h"
-#include "recorder/app/panel_actions.h"
+#include "recorder/app/panel_for_recording.h"
 #include "recorder/app/shut_down.h"
 #include "recorder/app/status_line.h"
 #include "recorder/audio/audio_test.h"
@@ -17,12 +17,20 @@
 #include "recorder/audio/output_volume.h"
 #include "recorder/audio/uad_flag.h"
 #include "recorder/engine/capture_source_config.h"
+#include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
+#include "recorder/engine/recording_tick.h"
+#include "recorder/library/play1_dlg.h"
+#include "recorder/library/view_dlg.h"
 #include "recorder/region/corner_markers.h"
 #include "recorder/region/region_services.h"
 #include "recorder/region/region_state.h"
+#include "recorder/region/window_picker.h"
 #include "recorder/resources/resource_ids.h"
+#include "recorder/settings/settings_dialog.h"
 #include "recorder/settings/settings_file.h"
+#include "recorder/update/help_links.h"
+#include "recorder/update/update_check.h"
 #include "ui/app.h"
 #include "ui/controls.h"
 #include "ui/find_window.h"
@@ -168,6 +176,7 @@ bool MainDlg::SetUp() {
     }
   }
   g_panel = this;
+  TellRecordingsToThePanel();
 
   LoadSkin();
   CreateSkinControls();
@@ -368,7 +377,7 @@ void MainDlg::Tick() {
     Repaint();
     return;
   }
-  PanelTickRecordingPart();
+  RecordingTick();
 }
 
 void MainDlg::DeferredStartUp() {
@@ -377,9 +386,9 @@ void MainDlg::DeferredStartUp() {
   refreshPending_ = true;
   StartMeterAtStartUp();
   // Started without waiting for it or looking whether it runs.
-  if (g_settings.audioTrell || UadInUse()) LaunchRelayProgram();
-  StartUpdateCheck();
-  CreateHiddenSettingsWindow(hwnd());
+  if (g_settings.audioTrell || g_uadActive) LaunchRelayProgram();
+  StartVersionCheck();
+  CreateSettingsWindow(hwnd());
 }
 
 // ---- level meters -----------------------------------------------------------------------------
@@ -392,7 +401,7 @@ void MainDlg::LevelReport(int left, int right) {
 // ---- mouse ------------------------------------------------------------------------------------
 
 void MainDlg::Press(int x, int y) {
-  FocusPlayerWindow();
+  FocusPlayer();
   ParkCornerMarkers();
   CloseFrameEdges();  // also repaints the panel
 
@@ -452,7 +461,7 @@ void MainDlg::Release(int x, int y) {
     case PanelArea::kSettings:
       SetImageOf(PanelImage::kSettings, SkinImage::kSettingsOn);
       Repaint();
-      if (RecordingOwnsSettings()) {
+      if (RecordingInProgress()) {
         ShowMessage("Cannot access this function at this time");
         // Nothing else would put the image back: it would stay lit for the whole recording.
         SetImageOf(PanelImage::kSettings, SkinImage::kSettings);
@@ -463,37 +472,37 @@ void MainDlg::Release(int x, int y) {
       g_fullScreen = g_region.xLeft == g_desktopRect.left && g_region.yTop == g_desktopRect.top &&
                      g_region.xRight == g_desktopRect.right &&
                      g_region.yBottom == g_desktopRect.bottom;
-      ShowSettingsWindow();
+      ShowSettingsDialog();
       break;
     case PanelArea::kGetWindow:
       SetImageOf(PanelImage::kGetWindow, SkinImage::kGetWindowOn);
       Repaint();
-      GetWindowReleased();
+      StartOrCancelPicker();
       break;
     case PanelArea::kHelp:
       Repaint();
       SetImageOf(PanelImage::kHelp, SkinImage::kHelpOn);  // stays highlighted
-      OpenHelpPage();
+      OpenUserGuide();
       break;
     case PanelArea::kRecord:
       Repaint();
-      RecordButtonReleased();
+      RecordButtonPressed();
       break;
     case PanelArea::kStop:
       Repaint();
-      StopAreaReleased();
+      StopAreaPressed();
       break;
     case PanelArea::kPlayPause:
       SetImageOf(PanelImage::kPlayPause, SkinImage::kPlay1On);
       Repaint();
-      PlayPauseReleased();
+      PlayPauseButtonPressed();
       break;
     case PanelArea::kView:
       Repaint();
       SetImageOf(PanelImage::kView, SkinImage::kViewOn);
       PumpWait(150);
       SetImageOf(PanelImage::kView, SkinImage::kView);
-      if (!RecordingActive()) OpenRecordingsBrowser();
+      if (!RecordingActive()) OpenBrowser();
       break;
     case PanelArea::kShowMarkers:
       Repaint();

@@ -3,9 +3,9 @@
 #include <objbase.h>
 
 #include "protocol/names.h"
-#include "recorder/app/panel_actions.h"
 #include "recorder/engine/external_recorder.h"
 #include "recorder/engine/graph_set.h"
+#include "recorder/engine/recording_control.h"
 #include "recorder/region/region_services.h"
 #include "ui/find_window.h"
 #include "ui/message_box.h"

@@ -1,7 +1,7 @@
 #include "recorder/engine/capture_source_config.h"
 
 #include "protocol/names.h"
-#include "recorder/app/status_line.h"
+#include "recorder/engine/recording_panel.h"
 #include "recorder/region/region_services.h"
 #include "recorder/region/region_state.h"
 #include "ui/handles.h"
@@ -95,5 +95,5 @@ void SetFullScreen() {
   g_fullScreen = true;
   WriteConfiguration();
   Trace("SetRegion: Full Screen");
-  SetStatusText("SetRegion: Full Screen");
+  Panel().ShowStatus("SetRegion: Full Screen");
 }

@@ -1,7 +1,7 @@
 #include "recorder/engine/hot_key_toggle.h"
 
-#include "recorder/app/panel_services.h"
 #include "recorder/engine/recording_control.h"
+#include "recorder/engine/recording_panel.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/settings/settings_window_fields.h"
 
@@ -29,7 +29,7 @@ LRESULT HotKeyToggle(WPARAM wParam) {
     g_recording.stopRequested = true;
     StopOperation();
     g_recording.stopRequested = false;
-    ShowPanel();
+    Panel().ShowAgain();
     g_recording.quiet = false;
     return 1;
   }
@@ -38,7 +38,7 @@ LRESULT HotKeyToggle(WPARAM wParam) {
     // while paused: every segment recorded before the pause stays in the file.
     g_recording.stopRequested = true;
     RecordOperation();
-    ShowPanel();
+    Panel().ShowAgain();
     g_recording.quiet = false;
     return 1;
   }

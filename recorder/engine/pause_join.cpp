@@ -6,9 +6,6 @@
 #include <vector>
 
 #include "protocol/names.h"
-#include "recorder/app/panel_actions.h"
-#include "recorder/app/panel_services.h"
-#include "recorder/app/status_line.h"
 #include "recorder/audio/level_meter.h"
 #include "recorder/engine/clipweld_command.h"
 #include "recorder/engine/file_naming.h"
@@ -17,7 +14,7 @@
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
-#include "recorder/engine/recording_hooks.h"
+#include "recorder/engine/recording_panel.h"
 #include "recorder/engine/recording_rules.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
@@ -86,9 +83,9 @@ void PauseOperation() {
   PauseScope scope;
   CloseRegionFrame();
   PumpWait(kPauseWaitMs);
-  SetPanelImage(PanelImage::kPlayPause, SkinImage::kPlay1);
+  Panel().ShowPlayPauseButton(PlayPauseImage::kPlay);
 
-  if (FocusRecordingsBrowser()) return;
+  if (Panel().FocusRecordingsBrowser()) return;
 
   if (GraphHeldBy(GraphUser::kPlayer) && m_pMC) {
     OAFilterState state = State_Stopped;
@@ -100,7 +97,7 @@ void PauseOperation() {
       m_pMC->Stop();
       // Its closing runs the graph reset. The press stops playback: playing the current file
       // again at once would only restart it in a new window.
-      CloseBuiltInPlayer();
+      Panel().ClosePlayer();
       return;
     }
   }
@@ -108,7 +105,7 @@ void PauseOperation() {
   // Resume: a new segment for the same current file.
   if (!GraphHeldBy(GraphUser::kPlayer) && R().pauseState == kPauseStatePaused &&
       !g_settings.audioTrell) {
-    SetPanelImage(PanelImage::kPlayPause, SkinImage::kPause);
+    Panel().ShowPlayPauseButton(PlayPauseImage::kPause);
     R().pauseInProgress = false;
     R().wasPaused = true;
     RecordOperation();
@@ -141,8 +138,8 @@ void PauseOperation() {
   uint64_t earlier = WindowsMedia() ? RecordingFileLengthOrZero(JoinedFilePath().c_str()) : 0;
   if (earlier == 0) earlier = RecordingFileLengthOrZero(g_currentFile.ansi);
   R().earlierSegmentBytes = earlier;
-  SetStatusText("Recording Paused");
-  SetPanelImage(PanelImage::kPlayPause, SkinImage::kRestart);
+  Panel().ShowStatus("Recording Paused");
+  Panel().ShowPlayPauseButton(PlayPauseImage::kRestart);
   R().pauseInProgress = false;
 }
 
@@ -156,11 +153,11 @@ void SegmentEnd() {
         DeleteIfPresent(g_currentFile.ansi))
       RenameFile(joined.c_str(), g_currentFile.ansi);
     DeleteIfPresent(MergeFilePath().c_str());
-    SetPanelImage(PanelImage::kPlayPause, SkinImage::kRestart);
+    Panel().ShowPlayPauseButton(PlayPauseImage::kRestart);
   }
-  StopPanelTimer();
-  SetPanelTitle(proto::kTitlePanel);
-  if (HWND panel = PanelWindow()) ShowWindow(panel, SW_RESTORE);
+  Panel().StopTicks();
+  Panel().SetTitle(proto::kTitlePanel);
+  Panel().Restore();
   PostMeterCommand(proto::kMeterRecordStop);
   GraphReset();
 }
@@ -268,11 +265,11 @@ int RunClipweld(const std::string& i1, const std::string& i2, const std::string&
 
 void IdlePlay() {
   if (!g_currentFile.ansi[0]) {
-    OpenRecordingsBrowser();
+    Panel().OpenRecordingsBrowser();
     return;
   }
   if (g_settings.player == 0) {
-    OpenBuiltInPlayer();  // an open player is given the focus, or the file when it is another
+    Panel().PlayCurrentFile();  // an open player is given the focus, or the file when it is another
     return;
   }
   ShellExecuteA(nullptr, "open", g_currentFile.ansi, nullptr, nullptr, SW_SHOWNORMAL);

@@ -3,9 +3,6 @@
 #include <string>
 
 #include "protocol/names.h"
-#include "recorder/app/panel_actions.h"
-#include "recorder/app/panel_services.h"
-#include "recorder/app/status_line.h"
 #include "recorder/audio/audio_test.h"
 #include "recorder/audio/level_meter.h"
 #include "recorder/engine/capture_source_config.h"
@@ -19,8 +16,8 @@
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files.h"
-#include "recorder/engine/recording_hooks.h"
 #include "recorder/engine/recording_info_box.h"
+#include "recorder/engine/recording_panel.h"
 #include "recorder/engine/recording_rules.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
@@ -62,13 +59,13 @@ int32_t FieldInteger(int controlId) {
 void StartExternal() {
   if (!CloseRunningVidgrab()) {
     R().startGuard = false;
-    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   NameCurrentFile();
   if (!StartVidgrab()) {  // the command line cannot carry the file name (the user was told)
     R().startGuard = false;
-    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   if (g_settings.audioCompression) PostMeterCommand(proto::kMeterRecordStart);
@@ -80,11 +77,11 @@ void StartExternal() {
   if (!InfoBoxExists()) CreateInfoBox(kWaitingForAudio);
   R().relayWindowHidden = false;
   R().startTime = LocalTimeNow();
-  StartPanelTimer();
+  Panel().StartTicks();
 }
 
 void StartInternal() {
-  SetPanelImage(PanelImage::kRecord, SkinImage::kStop);
+  Panel().ShowRecordButton(RecordButtonImage::kStop);
   if (R().pauseState != kPauseStatePaused) {
     // A new recording. Segment files left by one that never finished are kept, not deleted:
     // they may hold the only copy of what was recorded then.
@@ -105,7 +102,7 @@ void StartInternal() {
     return;
   }
   if (!InfoBoxExists()) CreateInfoBox("");
-  SetPanelImage(PanelImage::kPlayPause, SkinImage::kPause);
+  Panel().ShowPlayPauseButton(PlayPauseImage::kPause);
   if (g_hotKeyStartFlag == 0) SetInfoBoxText("Status");
   R().startGuard = false;
 }
@@ -180,7 +177,7 @@ void RecordOperation() {
     R().pauseState = kPauseStateNone;
     R().pauseInProgress = false;
     StopOperation();
-    SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+    Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   // Nothing starts before the settings window exists (its fields give the start's values), and
@@ -190,7 +187,7 @@ void RecordOperation() {
     return;
   }
 
-  if (!R().active) SetPanelImage(PanelImage::kRecord, SkinImage::kRecordOn);
+  if (!R().active) Panel().ShowRecordButton(RecordButtonImage::kRecordOn);
   PumpWait(kStartWaitMs);
 
   if (!g_settings.recordingFolder[0]) {
@@ -198,7 +195,7 @@ void RecordOperation() {
         "The recording folder is not specified. Click OK to continue and choose a folder to save "
         "recordings");
     R().startGuard = false;
-    ShowSettingsWindow();
+    Panel().OpenSettings();
     return;
   }
   if (external)
@@ -208,11 +205,11 @@ void RecordOperation() {
 }
 
 void CommonStartSteps() {
-  SetStatusText("Initialize recording...");
+  Panel().ShowStatus("Initialize recording...");
   g_markersParked = true;
   ParkCornerMarkers();
   if (g_settings.hide && g_hotKeyStartFlag)
-    if (HWND panel = PanelWindow()) ShowWindow(panel, SW_HIDE);
+    Panel().Hide();
   SetCornerMarkersVisible(false);
   CloseRegionFrame();
 }
@@ -286,7 +283,7 @@ int BuildAndRun() {
     ShowMessage("Cannot run graph");
     return 0;
   }
-  StartPanelTimer();
+  Panel().StartTicks();
   return 1;
 }
 
@@ -315,20 +312,20 @@ void StopOperation() {
   }
 
   R().pauseState = kPauseStateNone;
-  if (!g_settings.audioTrell) SetPanelImage(PanelImage::kPlayPause, SkinImage::kPlay1);
-  SetPanelImage(PanelImage::kRecord, SkinImage::kStop);
+  if (!g_settings.audioTrell) Panel().ShowPlayPauseButton(PlayPauseImage::kPlay);
+  Panel().ShowRecordButton(RecordButtonImage::kStop);
   DestroyInfoBox();
-  SetStatusText("Stopping. Please wait...");
-  StopPanelTimer();
+  Panel().ShowStatus("Stopping. Please wait...");
+  Panel().StopTicks();
 
-  SetPanelTitle(proto::kTitlePanel);
-  if (HWND panel = PanelWindow()) ShowWindow(panel, SW_RESTORE);
+  Panel().SetTitle(proto::kTitlePanel);
+  Panel().Restore();
   SetCornerMarkersVisible(true);
   ParkCornerMarkers();
   PostMeterCommand(proto::kMeterRecordStop);
 
   GraphReset();
-  SetPanelImage(PanelImage::kRecord, SkinImage::kRecord);
+  Panel().ShowRecordButton(RecordButtonImage::kRecord);
 
   if (WindowsMedia() && !g_settings.audioTrell) {
     DeleteIfPresent(MergeFilePath().c_str());
@@ -343,8 +340,8 @@ void StopOperation() {
 
   const uint64_t length = RecordingFileLengthOrZero(g_currentFile.ansi);
   R().earlierSegmentBytes = 0;
-  SetStatusText(RecordingStoppedText(length).c_str());
-  RecordingsFolderChanged();  // the finished file shows in an open browser
+  Panel().ShowStatus(RecordingStoppedText(length).c_str());
+  Panel().RecordingsFolderChanged();  // the finished file shows in an open browser
   // A recording that ends, however it ends, takes its quietness with it: the next one started
   // from the panel shows its status and keeps its limits.
   R().quiet = false;
@@ -370,6 +367,10 @@ bool RecordingInProgress() {
          PauseOperationRunning();
 }
 
+bool RecordingActive() { return R().active; }
+
+bool RecordingPausedForPark() { return R().pauseState == kPauseStatePaused || R().wasPaused; }
+
 bool RememberStopDuringStart(RecordingState::PendingStop from) {
   // Only a start or a resume ends with a recording to stop; a stop or a join in progress
   // ends the recording anyway.
@@ -386,7 +387,7 @@ void RunPendingStop() {
   StopOperation();
   R().stopRequested = false;
   if (from == RecordingState::PendingStop::kHotKey) {
-    ShowPanel();
+    Panel().ShowAgain();
     R().quiet = false;
   }
 }

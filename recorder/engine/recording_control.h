@@ -22,6 +22,10 @@ bool RecordingBusy();
 // A recording runs, is paused or is being paused: until it stops, its format, folder, rates and
 // files stay those it started with, so nothing may change the settings.
 bool RecordingInProgress();
+// A recording runs (own graph or vidgrab); not while paused.
+bool RecordingActive();
+// A recording is paused or has been paused: the markers stay where they are, not parked.
+bool RecordingPausedForPark();
 
 // A Stop pressed (or the hot key) while a start or resume runs: remembered, true when it was.
 bool RememberStopDuringStart(RecordingState::PendingStop from);

@@ -2,7 +2,7 @@
 
 #include <richedit.h>
 
-#include "recorder/app/panel_services.h"
+#include "recorder/engine/recording_panel.h"
 #include "ui/app.h"
 
 namespace {
@@ -24,7 +24,7 @@ HWND InfoBoxWindow() { return InfoBoxExists() ? g_infoBox : nullptr; }
 
 void CreateInfoBox(const char* text) {
   if (InfoBoxExists()) return;
-  HWND panel = PanelWindow();
+  HWND panel = Panel().Window();
   if (!panel || !RichEditLoaded()) return;
   const RECT& r = kInfoBoxRect;
   g_infoBox = CreateWindowExA(0, RICHEDIT_CLASSA, "",

@@ -1,12 +1,11 @@
 #include "recorder/engine/recording_tick.h"
 
 #include "protocol/names.h"
-#include "recorder/app/panel_services.h"
-#include "recorder/app/status_line.h"
 #include "recorder/engine/elapsed_time.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_info_box.h"
+#include "recorder/engine/recording_panel.h"
 #include "recorder/engine/recording_rules.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
@@ -26,13 +25,13 @@ void RecordingTick() {
   // recording it works on is not watched until it is done.
   if (RecordingBusy()) return;
 
-  SetPanelImage(PanelImage::kRecord, r.blinkPhase ? SkinImage::kStopOn : SkinImage::kStop);
+  Panel().ShowRecordButton(r.blinkPhase ? RecordButtonImage::kStopOn : RecordButtonImage::kStop);
   r.blinkPhase = !r.blinkPhase;
 
   uint64_t length = 0;
   if (!RecordingFileLength(g_currentFile.ansi, length)) return;
   const uint64_t size = RecordedSize(s.protocol, length, r.earlierSegmentBytes);
-  SetStatusText(RecordingStatusText(g_currentFile.name).c_str());
+  Panel().ShowStatus(RecordingStatusText(g_currentFile.name).c_str());
 
   if (r.externalMode && !r.startTimeReset) {
     // vidgrab's file has appeared: its recording counts from now.
@@ -41,7 +40,7 @@ void RecordingTick() {
   }
 
   if (SizeLimitReached(SettingsByteLimit(s), size)) {
-    StopPanelTimer();
+    Panel().StopTicks();
     StopOperation();
     ShowMessage("Recording Stopped. File size exceeded");
     // The recording has ended: its time limit is not looked at any more.
@@ -50,10 +49,10 @@ void RecordingTick() {
 
   const int64_t now = LocalTimeNow();
   if (TimeLimitReached(s.maxFileTime, now, r.startTime)) {
-    StopPanelTimer();
+    Panel().StopTicks();
     StopOperation();
     ShowMessage("Recording Stopped. File time exceeded");
-    SetPanelTitle(proto::kTitlePanel);
+    Panel().SetTitle(proto::kTitlePanel);
     return;
   }
 

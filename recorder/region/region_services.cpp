@@ -1,9 +1,9 @@
 #include "recorder/region/region_services.h"
 
-#include "recorder/app/panel_actions.h"
 #include "recorder/app/panel_services.h"
 #include "recorder/app/main_frame.h"
 #include "recorder/engine/capture_source_config.h"
+#include "recorder/engine/recording_control.h"
 #include "recorder/region/corner_markers.h"
 #include "recorder/region/frame_windows.h"
 #include "recorder/region/picker_state.h"

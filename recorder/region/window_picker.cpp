@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "recorder/app/main_frame.h"
-#include "recorder/app/panel_actions.h"
 #include "recorder/app/panel_services.h"
 #include "recorder/app/status_line.h"
+#include "recorder/engine/recording_control.h"
 #include "recorder/region/marker_geometry.h"
 #include "recorder/region/picker_state.h"
 #include "recorder/region/region_services.h"

@@ -11,13 +11,13 @@
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/hot_key_toggle.h"
-#include "recorder/engine/recording_hooks.h"
 #include "recorder/region/region_state.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/combo_list.h"
 #include "recorder/settings/hints_dlg.h"
 #include "recorder/settings/settings_file.h"
-#include "recorder/settings/settings_hooks.h"
+#include "recorder/settings/defaults_dlg.h"
+#include "recorder/update/update_check.h"
 #include "recorder/settings/settings_window_fields.h"
 #include "recorder/settings/video_acceleration.h"
 #include "ui/app.h"
@@ -223,10 +223,13 @@ void CBriskScreenShotDlg::OnCommand(int id, int code) {
     case IDC_SET_HIDE: HideClicked(); break;
     case IDC_SET_UAD: UadClicked(); break;
     case IDC_SET_FOLDER: FolderClicked(); break;
-    case IDC_SET_RECOMMENDED: OpenRecommendedSettings(hwnd()); break;
+    case IDC_SET_RECOMMENDED: OpenRecommendedSettingsWindow(hwnd()); break;
     case IDC_SET_AUDIO_TEST: OpenAudioTestWindow(); break;
     case IDC_SET_HELP: HelpClicked(); break;
-    case IDC_SET_UPDATE_CHECK: CheckForNewVersion(); break;
+    case IDC_SET_UPDATE_CHECK:
+      g_updateAsked = true;  // the answer is shown even when no newer version exists
+      StartVersionCheck();
+      break;
     case IDC_SET_HINT_ACCEL: ShowHint(hwnd(), Hint::kVideoAcceleration); break;
     case IDC_SET_HINT_AUDIO: ShowHint(hwnd(), Hint::kAudio); break;
     case IDC_SET_HINT_VIDEO: ShowHint(hwnd(), Hint::kVideoFormats); break;

@@ -119,7 +119,8 @@ TEST_F(AudioTest, RelayTestSaysWhatTheRelayDelivered) {
   {
     WindowStandIn deaf(proto::kTitleRelay);
     PressTest();
-    EXPECT_TRUE(Eventually([&] { return Results().find("does not answer") != std::string::npos; }, 20000))
+    // Each unanswered message waits out its time-out.
+    EXPECT_TRUE(Eventually([&] { return Results().find("does not answer") != std::string::npos; }, 40000))
         << Results();
     ASSERT_TRUE(Eventually([&] { return TestOver(); }, 10000));
   }

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "recorder/app/panel_actions.h"
 #include "recorder/engine/graph_owner.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
@@ -155,7 +154,7 @@ TEST_F(BrowserTest, ListsSortsAndStaysOne) {
 
 TEST_F(BrowserTest, RenamesAndRefusesTakenOrInvalidNames) {
   MakeFolderContents();
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
 
   Command(ID_BROWSER_RENAME);  // nothing selected
@@ -180,7 +179,7 @@ TEST_F(BrowserTest, RenamesAndRefusesTakenOrInvalidNames) {
 
 TEST_F(BrowserTest, DeletesSelectedFilesAfterOneQuestion) {
   MakeFolderContents();
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
 
   Select({"old.wmv", "noext", "new.mpg"});
@@ -212,7 +211,7 @@ TEST_F(BrowserTest, DeletesSelectedFilesAfterOneQuestion) {
 
 TEST_F(BrowserTest, OpensTheFolder) {
   MakeFolderContents();
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
   // Wine's file browser shows the folder in a window of its own.
   const std::string leaf = folder.substr(folder.rfind('\\') + 1);
@@ -238,7 +237,7 @@ TEST_F(BrowserTest, OpensTheFolder) {
 TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   MakeFolderContents();
   SetCurrentFile(File("earlier.wmv").c_str());
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
 
   // While a recording runs, its current file is not replaced and nothing is played.
@@ -267,7 +266,7 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
 TEST_F(BrowserTest, ShowsARecordingThatEndsWhileOpen) {
   if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
   MakeFolderContents();
-  OpenRecordingsBrowser();
+  OpenBrowser();
   ASSERT_TRUE(BrowserWindow());
   ClickHeading(2);  // by size
   Select({"noext"});

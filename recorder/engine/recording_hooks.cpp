@@ -1,2 +1,0 @@
-#include "recorder/engine/recording_hooks.h"
-
