@@ -133,7 +133,7 @@ void SuggestAudioBuffers(IBaseFilter* audio) {
   Trace("\r\nSuggestAllocatorProperties  hr=0x%x", unsigned(hr));
 }
 
-bool ConfigureMultiplexer(IBaseFilter* mux) {
+bool ConfigureMultiplexer(IBaseFilter* mux, const RecordingParameters& p) {
   ComPtr<IConfigAviMux> config;
   if (FAILED(mux->QueryInterface(IID_IConfigAviMux, config.outVoid())) || !config) {
     ShowMessageF(0, "Cannot configure %s", "Mux");
@@ -148,21 +148,21 @@ bool ConfigureMultiplexer(IBaseFilter* mux) {
   mux->QueryInterface(IID_IConfigInterleaving, interleaving.outVoid());
   if (!interleaving || FAILED(interleaving->put_Mode(INTERLEAVE_FULL)))
     ShowFrameworkMessage("Could not set interleaving mode");
-  REFERENCE_TIME time = AviInterleaveTime(g_settings.frameRate);
+  REFERENCE_TIME time = AviInterleaveTime(p.frameRate);
   REFERENCE_TIME preroll = 0;
   if (!interleaving || FAILED(interleaving->put_Interleaving(&time, &preroll)))
     ShowFrameworkMessage("Could not put interleave time");
   // The audio goes in uncompressed; a multiplexer that can compress it does so at the user's
   // audio bit rate. One that knows no such parameter refuses it and keeps the PCM, unreported.
-  const bool set = SetModuleInteger(mux, kAudioParamBitrate, LONGLONG(g_settings.audioBitrate) * 1000);
-  Trace("\r\nMux audio bit rate %d kbit/s %s", g_settings.audioBitrate, set ? "set" : "not taken");
+  const bool set = SetModuleInteger(mux, kAudioParamBitrate, LONGLONG(p.audioBitrate) * 1000);
+  Trace("\r\nMux audio bit rate %d kbit/s %s", p.audioBitrate, set ? "set" : "not taken");
   return true;
 }
 
 // The user's video bit rate and frame rate on the codec's output format, before the output is
 // connected (a compressor takes its data rate from there). A codec without IAMStreamConfig on
 // its output, or one that refuses the format, keeps its own rate; that is not reported.
-void SetCodecOutputRate(IBaseFilter* codec) {
+void SetCodecOutputRate(IBaseFilter* codec, const RecordingParameters& p) {
   ComPtr<IPin> out(FirstPin(codec, PINDIR_OUTPUT));
   ComPtr<IAMStreamConfig> config;
   if (!out || FAILED(out->QueryInterface(IID_IAMStreamConfig, config.outVoid())) || !config) return;
@@ -171,11 +171,11 @@ void SetCodecOutputRate(IBaseFilter* codec) {
   if (SUCCEEDED(hr) && type && type->formattype == FORMAT_VideoInfo && type->pbFormat &&
       type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
     auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
-    info->dwBitRate = CodecBitRate(g_settings.videoBitrate);
-    if (g_settings.frameRate > 0) info->AvgTimePerFrame = 10000000 / g_settings.frameRate;
+    info->dwBitRate = CodecBitRate(p.videoBitrate);
+    if (p.frameRate > 0) info->AvgTimePerFrame = 10000000 / p.frameRate;
     hr = config->SetFormat(type);
   }
-  Trace("\r\nCodec output rate %lu bit/s  hr=0x%x", CodecBitRate(g_settings.videoBitrate), unsigned(hr));
+  Trace("\r\nCodec output rate %lu bit/s  hr=0x%x", CodecBitRate(p.videoBitrate), unsigned(hr));
   if (type) {
     if (type->pbFormat) CoTaskMemFree(type->pbFormat);
     if (type->pUnk) type->pUnk->Release();
@@ -200,7 +200,7 @@ void ConfigureCodec(IBaseFilter* codec) {
 
 }  // namespace
 
-int BuildMpeg4AviGraph() {
+int BuildMpeg4AviGraph(const RecordingParameters& p) {
   if (!m_pGB || !m_pCapture) {
     ShowMessage("Cannot query FilterGraph");
     return 0;
@@ -221,7 +221,7 @@ int BuildMpeg4AviGraph() {
   IBaseFilter* codec = RoleFilter(kRoleVideoEncoder);
   RenderTraced("screen to codec", RoleFilter(kRoleScreenSource), RoleFilter(kRoleColorConverter),
                codec);
-  SetCodecOutputRate(codec);
+  SetCodecOutputRate(codec, p);
   RenderTraced("codec to mux", codec, nullptr, mux);
 
   if (!AddFilterInRole(kRoleAudioCapture, CLSID_AudioInputDeviceCategory, g_settings.audioSource,
@@ -231,7 +231,7 @@ int BuildMpeg4AviGraph() {
   SuggestAudioBuffers(audio);
   RenderTraced("audio to mux", audio, nullptr, mux);
 
-  if (!ConfigureMultiplexer(mux)) return 0;
+  if (!ConfigureMultiplexer(mux, p)) return 0;
   ConfigureCodec(codec);
   return 1;
 }

@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "recorder/engine/recording_state.h"
+
 // Builds and connects the graph. 1 when built, 0 after showing why not.
-int BuildMpeg4AviGraph();
+int BuildMpeg4AviGraph(const RecordingParameters& p = ParametersFromSettings());
 
 // The multiplexer's interleave time in 100-ns units: whole tenths of the frame rate in seconds
 // plus one frame. A frame rate that is not positive (never accepted by the recording control)

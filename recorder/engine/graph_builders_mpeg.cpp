@@ -153,7 +153,7 @@ int BuildMpegGraph() {
   return 1;
 }
 
-int ConnectMpegGraph() {
+int ConnectMpegGraph(const RecordingParameters& p) {
   IBaseFilter* audio = RoleFilter(kRoleAudioCapture);
   IBaseFilter* audioEncoder = RoleFilter(kRoleAudioEncoder);
   IBaseFilter* screen = RoleFilter(kRoleScreenSource);
@@ -168,12 +168,12 @@ int ConnectMpegGraph() {
   if (!ConnectNamedPins(screen, "Capture", "pOutScreen", encoder, "Input", "pInpEncoder",
                         "Cannot connect Screen Capture to Encoder"))
     return 0;
-  if (!SetVideoEncoderBitrates(encoder, LONGLONG(g_settings.videoBitrate) * 1000))
+  if (!SetVideoEncoderBitrates(encoder, LONGLONG(p.videoBitrate) * 1000))
     ShowMessage("Cannot configure video encoder");
   // Which standard an "MPEG-1" recording is written in, and the audio bit rate: filters that
   // know no such parameter refuse it and keep their own choice, so a refusal is not reported.
-  SetModuleInteger(encoder, kVideoParamStreamType, g_settings.protocol == kProtocolMpeg1 ? 1 : 0);
-  SetModuleInteger(audioEncoder, kAudioParamBitrate, LONGLONG(g_settings.audioBitrate) * 1000);
+  SetModuleInteger(encoder, kVideoParamStreamType, p.protocol == kProtocolMpeg1 ? 1 : 0);
+  SetModuleInteger(audioEncoder, kAudioParamBitrate, LONGLONG(p.audioBitrate) * 1000);
   if (!ConnectNamedPins(encoder, "Output", "pOutEncoder", mux, "Input0", "pInpMux1",
                         "Cannot connect Encoder to Mux"))
     return 0;

@@ -3,11 +3,12 @@
 // then the time marker and the sink that writes the current file.
 #pragma once
 #include "recorder/engine/graph_set.h"
+#include "recorder/engine/recording_state.h"
 
 // 1 when built, 0 after showing why not.
 int BuildMpegGraph();
 // Connects what BuildMpegGraph added and sets the video encoder's bit rates. 1 / 0.
-int ConnectMpegGraph();
+int ConnectMpegGraph(const RecordingParameters& p = ParametersFromSettings());
 
 // Writes value into the filter's IModuleConfig parameter keeping the variant type GetValue gave,
 // then commits. True when reading, setting and committing all succeeded. A type that holds no

@@ -8,8 +8,8 @@
 #include "ui/message_box.h"
 #include "ui/trace.h"
 
-int BuildWindowsMediaGraph() {
-  if (!g_settings.audioOnly &&
+int BuildWindowsMediaGraph(const RecordingParameters& p) {
+  if (!p.audioOnly &&
       !AddFilterInRole(kRoleScreenSource, CLSID_VideoInputDeviceCategory, "URevazaDarture",
                        "Screen Capture"))
     return 0;
@@ -20,7 +20,7 @@ int BuildWindowsMediaGraph() {
     ShowMessage("Cannot install ASF Writer");
     return 0;
   }
-  if (g_settings.videoOnly) return 1;
+  if (p.videoOnly) return 1;
 
   if (!AddFilterInRole(kRoleAudioCapture, CLSID_AudioInputDeviceCategory, g_settings.audioSource,
                        g_settings.audioSource))
@@ -30,9 +30,9 @@ int BuildWindowsMediaGraph() {
   return 1;
 }
 
-int ConnectWindowsMediaGraph() {
+int ConnectWindowsMediaGraph(const RecordingParameters& p) {
   IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
-  if (!g_settings.videoOnly) {
+  if (!p.videoOnly) {
     IBaseFilter* wrapper = RoleFilter(kRoleAcmWrapper);
     if (!ConnectNamedPins(RoleFilter(kRoleAudioCapture), g_settings.audioOutput, "pOutAudio",
                           wrapper, "Input", "pInpWrapper", "Cannot connect Audio to Wrapper") ||
@@ -40,7 +40,7 @@ int ConnectWindowsMediaGraph() {
                           "pInpAudioEncoder", "Cannot connect Wrapper to Encoder"))
       return 0;
   }
-  if (g_settings.audioOnly) return 1;
+  if (p.audioOnly) return 1;
 
   IBaseFilter* screen = RoleFilter(kRoleScreenSource);
   ComPtr<IPin> capture(GetPin(screen, kPinOutput, "Capture"));

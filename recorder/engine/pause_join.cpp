@@ -41,7 +41,7 @@ struct PauseScope {
 
 RecordingState& R() { return g_recording; }
 
-bool WindowsMedia() { return IsWindowsMediaProtocol(g_settings.protocol); }
+bool WindowsMedia() { return IsWindowsMediaProtocol(R().params.protocol); }
 
 bool QuitPending() {
   MSG msg;

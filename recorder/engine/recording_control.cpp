@@ -47,7 +47,7 @@ struct StopScope {
   ~StopScope() { --g_stopDepth; }
 };
 
-bool WindowsMedia() { return IsWindowsMediaProtocol(g_settings.protocol); }
+bool WindowsMedia() { return IsWindowsMediaProtocol(R().params.protocol); }
 
 int32_t FieldInteger(int controlId) {
   std::string text = SettingsFieldText(controlId);
@@ -69,6 +69,7 @@ void StartExternal() {
     return;
   }
   if (g_settings.audioCompression) PostMeterCommand(proto::kMeterRecordStart);
+  R().params = ParametersFromSettings();
   R().startGuard = false;
   R().active = true;
   R().pauseState = kPauseStateNone;
@@ -109,7 +110,7 @@ void StartInternal() {
 
 // Writes the profile of the coming Windows Media 9 recording for a w x h capture.
 int WriteProfile(int32_t w, int32_t h) {
-  const SettingsRecord& s = g_settings;
+  const RecordingParameters& s = R().params;
   if (s.audioOnly) return WriteAudioOnlyProfile(s.audioBitrate);
   if (s.videoOnly) return WriteVideoOnlyProfile(w, h, s.videoBitrate, s.frameRate);
   return WriteAudioVideoProfile(w, h, s.videoBitrate, s.audioBitrate, s.frameRate);
@@ -118,19 +119,20 @@ int WriteProfile(int32_t w, int32_t h) {
 int BuildGraph(int32_t w, int32_t h) {
   // From here on a writer may hold the current file open until the graph reset.
   R().segmentGraphBuilt = true;
-  switch (g_settings.protocol) {
+  const RecordingParameters& p = R().params;
+  switch (p.protocol) {
     case kProtocolMpeg2:
     case kProtocolMpeg1:
-      if (!BuildMpegGraph() || !ConnectMpegGraph()) return 0;
+      if (!BuildMpegGraph() || !ConnectMpegGraph(p)) return 0;
       PumpWait(kGraphSettleMs);
       return 1;
     case kProtocolWindowsMedia9:
-      if (!WriteProfile(w, h) || !BuildWindowsMediaGraph() || !ConnectWindowsMediaGraph())
+      if (!WriteProfile(w, h) || !BuildWindowsMediaGraph(p) || !ConnectWindowsMediaGraph(p))
         return 0;
       PumpWait(kGraphSettleMs);
       return 1;
     case kProtocolWindowsMediaMpeg4:
-      return BuildMpeg4AviGraph();
+      return BuildMpeg4AviGraph(p);
     default:
       return 0;
   }
@@ -226,19 +228,22 @@ void InternalStart(bool resume) {
     OpenAudioTestWindow();
     return;
   }
-  // The settings window's fields replace the record's values for this recording (not saved).
-  // A resumed segment keeps the values the recording started with: the segments are joined.
+  // The settings window's fields give this recording's video bit rate and frame rate; the
+  // settings record keeps its own. A resumed segment keeps the values the recording started
+  // with: the segments are joined.
   if (!resume) {
-    g_settings.videoBitrate = FieldInteger(kFieldVideoBitrate);
-    if (g_settings.videoBitrate == 0 && g_settings.videoOnly) {
+    RecordingParameters p = ParametersFromSettings();
+    p.videoBitrate = FieldInteger(kFieldVideoBitrate);
+    if (p.videoBitrate == 0 && p.videoOnly) {
       ShowMessage("Video bitrate not specified");
       return;
     }
-    g_settings.frameRate = FieldInteger(kFieldFrameRate);
-    if (!FrameRateAccepted(g_settings.frameRate)) {
+    p.frameRate = FieldInteger(kFieldFrameRate);
+    if (!FrameRateAccepted(p.frameRate)) {
       ShowMessage("Frame rate must be between 5 and 30");
       return;
     }
+    R().params = p;
   }
   R().active = true;
   if (BuildAndRun()) return;
@@ -262,7 +267,7 @@ int BuildAndRun() {
   const int32_t h = 8 * ((g_region.yBottom - g_region.yTop) / 8);
   g_region.xRight = g_region.xLeft + w;
   g_region.yBottom = g_region.yTop + h;
-  g_sourceFrameRate = g_settings.frameRate;
+  g_sourceFrameRate = R().params.frameRate;
   if (!WriteConfiguration()) {
     // The source would capture another region or rate than the file is made for.
     ShowMessage("Cannot write the registry.");

@@ -1,5 +1,6 @@
 #include "recorder/engine/recording_state.h"
 
+#include "recorder/settings/settings_file.h"
 #include "recorder/settings/settings_text.h"
 #include "ui/path_split.h"
 #include "ui/win.h"
@@ -32,6 +33,18 @@ void SetCurrentFileWide(const wchar_t* path) {
     ansi[0] = '\0';
   SetAnsiAndName(ansi);
   lstrcpynW(g_currentFile.wide, path, 1000);
+}
+
+RecordingParameters ParametersFromSettings() {
+  const SettingsRecord& s = g_settings;
+  RecordingParameters p;
+  p.protocol = s.protocol;
+  p.videoBitrate = s.videoBitrate;
+  p.audioBitrate = s.audioBitrate;
+  p.frameRate = s.frameRate;
+  p.audioOnly = s.audioOnly != 0;
+  p.videoOnly = s.videoOnly != 0;
+  return p;
 }
 
 int64_t LocalTimeNow() {

@@ -17,10 +17,25 @@ void SetCurrentFile(const char* path);
 // show characters outside the code page as the system's default character).
 void SetCurrentFileWide(const wchar_t* path);
 
+// What a recording was started with: the format and media from the settings, the video bit rate
+// and frame rate from the settings window's fields. Kept for its resumes (segments joined must
+// match) and its status; the settings record itself is left as the user saved it.
+struct RecordingParameters {
+  int32_t protocol = 1;
+  int32_t videoBitrate = 0;  // kbit/s
+  int32_t audioBitrate = 0;  // kbit/s
+  int32_t frameRate = 0;
+  bool audioOnly = false;
+  bool videoOnly = false;
+};
+// The settings record's values, as a recording without fields of its own (vidgrab) takes them.
+RecordingParameters ParametersFromSettings();
+
 constexpr int kPauseStateNone = 0;
 constexpr int kPauseStatePaused = 2;
 
 struct RecordingState {
+  RecordingParameters params;    // those of the current (or last) recording
   bool active = false;           // a recording runs (own graph or vidgrab); 0 while paused
   int pauseState = kPauseStateNone;
   bool wasPaused = false;        // this recording has been paused at least once

@@ -30,7 +30,7 @@ void RecordingTick() {
 
   uint64_t length = 0;
   if (!RecordingFileLength(g_currentFile.ansi, length)) return;
-  const uint64_t size = RecordedSize(s.protocol, length, r.earlierSegmentBytes);
+  const uint64_t size = RecordedSize(r.params.protocol, length, r.earlierSegmentBytes);
   Panel().ShowStatus(RecordingStatusText(g_currentFile.name).c_str());
 
   if (r.externalMode && !r.startTimeReset) {
@@ -57,8 +57,9 @@ void RecordingTick() {
   }
 
   if (!InfoBoxExists()) return;
+  const RecordingParameters& p = r.params;
   const std::string text = RecordingInfoText(
-      RecordingFormatLine(s.protocol, s.videoBitrate, s.audioBitrate, s.frameRate),
-      RecordingMediaLine(s.audioOnly, s.videoOnly), size, ElapsedTimeText(now - r.startTime));
+      RecordingFormatLine(p.protocol, p.videoBitrate, p.audioBitrate, p.frameRate),
+      RecordingMediaLine(p.audioOnly, p.videoOnly), size, ElapsedTimeText(now - r.startTime));
   SetInfoBoxText(text.c_str());
 }
