@@ -92,8 +92,8 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
       "$folder/Settings.ini"
     log=$out/tavlo-$protocol-$run.log
     bench_record_from_panel "$folder" "$seconds" "$out/driver-$protocol-$run.txt" "$log"
-    pid=""
-    [ -n "$file" ] && pid=$(tavlo_prefix_programs | awk '/Tavlo\.exe/ {print $1; exit}')
+    # Wine's loader turns into the program's process: its pid is Tavlo's.
+    pid=$tavlo
     t0=$(ticks "$pid") t1=$t0
     # Tavlo's CPU up to the moment the panel shows the recording stopped (it then closes).
     while kill -0 "$driver" 2>/dev/null; do
