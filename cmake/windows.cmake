@@ -45,10 +45,10 @@ add_executable(auxrelay WIN32 relay/relay_main.cpp relay/resources/auxrelay.rc)
 target_link_options(auxrelay PRIVATE -municode)
 target_link_libraries(auxrelay PRIVATE relay_program)
 
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 if(TAVLO_WINDOWS_TESTS)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_subdirectory(tests/support)
   add_subdirectory(tests/shell)
   add_subdirectory(tests/e2e)
@@ -66,6 +66,8 @@ else()
   enable_testing()
   add_test(NAME pe_format COMMAND ${CMAKE_SOURCE_DIR}/tests/e2e/check_pe.sh
            $<TARGET_FILE:Tavlo> $<TARGET_FILE:auxrelay>)
+  # The core's tests in the form we ship: 32-bit sizes, pointers and structure layouts.
+  add_subdirectory(tests/core)
 endif()
 
 # Version resources of the stand-ins and the tree's MSI installer, with the installer's tests.
@@ -76,6 +78,8 @@ add_subdirectory(tests/installer)
 # runs the native tests beside them, and started first, as they take longest. ./test's ctest
 # includes this file after reading the trees (properties set here would stay in this folder).
 tavlo_tree_property(${CMAKE_SOURCE_DIR} TESTS tavlo_tree_tests)
+# The 32-bit core tests run in a Wine prefix and server of their own, beside the others.
+list(REMOVE_ITEM tavlo_tree_tests core_tests_win32)
 list(JOIN tavlo_tree_tests " " tavlo_tree_tests)
 file(WRITE ${CMAKE_BINARY_DIR}/wine_session.cmake
      "set_tests_properties(${tavlo_tree_tests} PROPERTIES RESOURCE_LOCK wine_session COST 100)\n")

@@ -2,8 +2,6 @@
 // segments (objects, times, figures; ffprobe's frame count when installed).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "peers/clipweld/asf_join.h"
 #include "peers/clipweld/clipweld_options.h"
 #include "recorder/engine/recording_duration.h"
+#include "tests/core/ffmpeg_run.h"
 #include "tests/support/avi_formats.h"
 #include "tests/support/memory_bytes.h"
 
@@ -294,12 +293,12 @@ TEST(ClipweldJoin, Failures) {
 }
 
 TEST(ClipweldJoin, FfprobeCountsBothSegmentsFrames) {
-  if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+  if (!testing_ffmpeg::ProbeInstalled()) GTEST_SKIP() << "ffprobe is not installed";
   Memory one(Segment(12, 0)), two(Segment(7, 100)), out;
   ASSERT_TRUE(JoinAsf(&one, &two, &out).ok());
-  char dir[] = "/tmp/clipweld-test.XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  const std::string path = std::string(dir) + "/joined.wmv", report = std::string(dir) + "/probe.txt";
+  testing_ffmpeg::ScratchFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.path() + "/joined.wmv", report = dir.path() + "/probe.txt";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.bytes.data()), long(out.bytes.size()));
   const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                               "stream=nb_read_frames -of default=nw=1:nk=1 " + path + " >" + report + " 2>&1";
@@ -307,9 +306,6 @@ TEST(ClipweldJoin, FfprobeCountsBothSegmentsFrames) {
   std::ifstream r(report);
   std::string frames;
   std::getline(r, frames);
-  std::remove(path.c_str());
-  std::remove(report.c_str());
-  rmdir(dir);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(frames, "19");
 }

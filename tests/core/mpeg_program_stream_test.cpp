@@ -3,8 +3,6 @@
 // of a muxed stream when ffprobe is installed.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include "peers/codec/mpeg2_video.h"
 #include "peers/mpeg/program_stream.h"
 #include "peers/mpeg/ps_retimer.h"
+#include "tests/core/ffmpeg_run.h"
 
 using namespace mpeg;
 
@@ -237,7 +236,7 @@ TEST(ProgramStream, TailScanFindsTheEndOfTheStream) {
 // A video stream and LPCM audio muxed into a file as the multiplexer and sink write it:
 // ffprobe sees both streams, the size, the rate and the frame count.
 TEST(ProgramStreamFfprobe, SeesVideoAndLpcmAudio) {
-  if (std::system("ffprobe -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffprobe is not installed";
+  if (!testing_ffmpeg::ProbeInstalled()) GTEST_SKIP() << "ffprobe is not installed";
   const int w = 160, h = 96, frames = 30;
   SequenceInfo info;
   info.width = w;
@@ -262,9 +261,9 @@ TEST(ProgramStreamFfprobe, SeesVideoAndLpcmAudio) {
   WritePackHeader(uint64_t{2} * 27000000, kMuxRate, &file);
   WriteProgramEnd(&file);
 
-  char dir[] = "/tmp/ps-test-XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  const std::string path = std::string(dir) + "/a.mpg", report = std::string(dir) + "/r.txt";
+  testing_ffmpeg::ScratchFolder dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.path() + "/a.mpg", report = dir.path() + "/r.txt";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                static_cast<std::streamsize>(file.size()));
   const std::string command =
@@ -274,9 +273,6 @@ TEST(ProgramStreamFfprobe, SeesVideoAndLpcmAudio) {
   const int rc = std::system(command.c_str());
   std::ifstream r(report);
   const std::string text((std::istreambuf_iterator<char>(r)), std::istreambuf_iterator<char>());
-  std::remove(path.c_str());
-  std::remove(report.c_str());
-  rmdir(dir);
   ASSERT_EQ(0, rc) << text;
   for (const char* line : {"codec_name=mpeg2video", "width=160", "height=96", "r_frame_rate=15/1",
                            "nb_read_frames=30", "codec_name=pcm_dvd", "sample_rate=44100", "channels=2"})

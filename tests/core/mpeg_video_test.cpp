@@ -3,7 +3,6 @@
 // encoder meant.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>

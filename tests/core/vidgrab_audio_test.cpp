@@ -147,7 +147,7 @@ TEST(VidgrabAudio, ResamplesToTheFilesRate) {
   // One second of a 1 kHz tone at 48000 Hz: one second at 44100 Hz, still 1 kHz (zero crossings).
   std::vector<uint8_t> data;
   for (int i = 0; i < 48000; ++i) {
-    const int16_t v = int16_t(std::lround(16000 * std::sin(2 * M_PI * 1000 * i / 48000.0)));
+    const int16_t v = int16_t(std::lround(16000 * std::sin(2 * 3.14159265358979323846 * 1000 * i / 48000.0)));
     Put(data, uint16_t(v), 2);
   }
   const auto out = Convert(Read(Format(1, 1, 48000, 16)), data);

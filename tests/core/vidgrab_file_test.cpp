@@ -2,8 +2,6 @@
 // (when installed): the region's size, the frame rate, every frame and the audio stream.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +11,7 @@
 
 #include "peers/asf_writer/asf_mux.h"
 #include "peers/vidgrab/recording_file.h"
+#include "tests/core/ffmpeg_run.h"
 #include "tests/support/memory_bytes.h"
 
 using namespace vidgrab;
@@ -37,9 +36,9 @@ std::vector<uint8_t> Frame(int width, int height, int n) {
 // ffprobe's key=value lines for the first video and audio streams, prefixed "v." and "a.".
 std::map<std::string, std::string> Probe(const std::vector<uint8_t>& bytes, const char* extension) {
   std::map<std::string, std::string> out;
-  char dir[] = "/tmp/vidgrab-test.XXXXXX";
-  if (!mkdtemp(dir)) return out;
-  const std::string path = std::string(dir) + "/rec." + extension, report = std::string(dir) + "/probe.txt";
+  testing_ffmpeg::ScratchFolder dir;
+  if (dir.path().empty()) return out;
+  const std::string path = dir.path() + "/rec." + extension, report = dir.path() + "/probe.txt";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   // One line per stream: "stream|codec_type=video|width=96|...".
@@ -63,9 +62,6 @@ std::map<std::string, std::string> Probe(const std::vector<uint8_t>& bytes, cons
       for (const auto& f : fields) out[prefix + f.first] = f.second;
     }
   }
-  std::remove(path.c_str());
-  std::remove(report.c_str());
-  rmdir(dir);
   return out;
 }
 
@@ -77,7 +73,7 @@ double Rate(const std::string& fraction) {
 }
 
 bool HaveFfprobe() {
-  static const bool have = std::system("ffprobe -version >/dev/null 2>&1") == 0;
+  static const bool have = testing_ffmpeg::ProbeInstalled();
   return have;
 }
 
