@@ -29,7 +29,8 @@ file(GLOB recorder_resources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/reso
 # windres reports nothing a script includes: the scripts that include the recorder's resources are
 # rebuilt when its templates, ids or bitmaps change.
 file(GLOB recorder_resource_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/recorder/resources/*.rc
-  ${CMAKE_SOURCE_DIR}/recorder/resources/*.h ${CMAKE_SOURCE_DIR}/recorder/resources/skin/*)
+  ${CMAKE_SOURCE_DIR}/recorder/resources/*.h ${CMAKE_SOURCE_DIR}/recorder/resources/*.manifest
+  ${CMAKE_SOURCE_DIR}/recorder/resources/skin/*)
 set_source_files_properties(${recorder_resources} PROPERTIES OBJECT_DEPENDS "${recorder_resource_inputs}")
 add_executable(Tavlo WIN32 recorder/app/tavlo_main.cpp ${recorder_resources})
 target_link_libraries(Tavlo PRIVATE tavlo_recorder)
@@ -41,6 +42,8 @@ add_library(relay_program STATIC relay/audio_trell.cpp relay/shared_memory.cpp r
   relay/relay_dialog.cpp)
 target_compile_definitions(relay_program PUBLIC UNICODE _UNICODE)
 target_link_libraries(relay_program PUBLIC tavlo_core winmm gdi32 user32 advapi32)
+set_source_files_properties(relay/resources/auxrelay.rc PROPERTIES OBJECT_DEPENDS
+  "${CMAKE_SOURCE_DIR}/relay/resources/auxrelay.exe.manifest;${CMAKE_SOURCE_DIR}/relay/resources/auxrelay.ico")
 add_executable(auxrelay WIN32 relay/relay_main.cpp relay/resources/auxrelay.rc)
 target_link_options(auxrelay PRIVATE -municode)
 target_link_libraries(auxrelay PRIVATE relay_program)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each shipped program: PE32 for Intel 80386, Windows GUI subsystem, importing only system DLLs
-# that Wine's 32-bit build provides (no MinGW runtime DLL has to travel with it).
+# that Wine's 32-bit build provides (no MinGW runtime DLL has to travel with it), and carrying
+# its application manifest (check_manifest.py reads it back and checks what it declares).
 set -u
 # The names of Wine's system DLLs: its 32-bit build when installed, else its 64-bit build, which
 # ships the same DLLs (this machine installs nothing of the i386 architecture).
@@ -18,4 +19,5 @@ for exe in "$@"; do
   done
   echo "$(basename "$exe"): $(tr '\n' ' ' <<<"$imports")"
 done
+python3 "$(dirname "$0")/check_manifest.py" "$@" || status=1
 exit $status
