@@ -30,3 +30,14 @@ void SliderSetRange(HWND slider, int minimum, int maximum) {
 }
 void SliderSetPos(HWND slider, int pos) { SendMessageA(slider, TBM_SETPOS, TRUE, pos); }
 int SliderPos(HWND slider) { return int(SendMessageA(slider, TBM_GETPOS, 0, 0)); }
+
+int ScaleToScreenDpi(int pixels) {
+  // The system setting: a system-aware program keeps it for as long as it runs.
+  static const int dpi = [] {
+    HDC screen = GetDC(nullptr);
+    const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen) ReleaseDC(nullptr, screen);
+    return value > 0 ? value : 96;
+  }();
+  return MulDiv(pixels, dpi, 96);
+}

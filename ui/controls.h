@@ -14,3 +14,7 @@ std::string WindowText(HWND window);
 void SliderSetRange(HWND slider, int minimum, int maximum);
 void SliderSetPos(HWND slider, int pos);
 int SliderPos(HWND slider);
+
+// A length laid out in pixels at 96 dots per inch, at the screen's setting: the programs are DPI
+// aware, so Windows no longer enlarges their windows on a display set larger than 100 %.
+int ScaleToScreenDpi(int pixels);

@@ -17,6 +17,7 @@
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/app.h"
+#include "ui/controls.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
 #include "ui/path_split.h"
@@ -36,6 +37,7 @@ struct ColumnSpec {
   const char* heading;
   int width;
 };
+// Widths at 96 dots per inch, scaled to the screen's setting.
 constexpr ColumnSpec kColumns[kColumnCount] = {
     {"File Name", 140}, {"Type", 50}, {"Size (MB)", 70}, {"Modified", 100}};
 
@@ -148,7 +150,7 @@ void ViewDlg::Listing() {
     LVCOLUMNA column = {};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.cx = kColumns[c].width;
+    column.cx = ScaleToScreenDpi(kColumns[c].width);
     column.pszText = const_cast<char*>(kColumns[c].heading);
     column.iSubItem = c;
     if (ListView_InsertColumn(lv, c, &column) >= 0) ++columns_;
