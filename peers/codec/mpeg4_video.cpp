@@ -183,11 +183,12 @@ struct RefPlane {
 };
 
 // Where motion-compensated prediction of a w x h block (w, h <= 16) at whole-sample position
-// (x, y) reads the reference: the plane itself, or a copy of the samples around it with the
-// edges repeated into edge (17 x 17) when it reaches beyond them. Returns the block's first
-// sample and sets its stride.
-const uint8_t* ReferenceBlock(const RefPlane& ref, int x, int y, int w, int h, uint8_t* edge, int* stride) {
-  if (x >= 0 && y >= 0 && x + w + 1 <= ref.edge_w && y + h + 1 <= ref.edge_h) {
+// (x, y), half a sample further right when hx and down when hy, reads the reference: the plane
+// itself, or a copy of the samples around it with the edges repeated into edge (17 x 17) when
+// it reaches beyond them. Returns the block's first sample and sets its stride.
+const uint8_t* ReferenceBlock(const RefPlane& ref, int x, int y, int w, int h, int hx, int hy, uint8_t* edge,
+                              int* stride) {
+  if (x >= 0 && y >= 0 && x + w + hx <= ref.edge_w && y + h + hy <= ref.edge_h) {
     *stride = ref.stride;
     return ref.data + static_cast<size_t>(y) * ref.stride + x;
   }
@@ -207,7 +208,7 @@ const uint8_t* ReferenceBlock(const RefPlane& ref, int x, int y, int w, int h, u
 void Predict(const RefPlane& ref, int x, int y, int hx, int hy, int w, int h, uint8_t* out, int out_stride) {
   uint8_t edge[17 * 17];
   int stride = 0;
-  const uint8_t* p = ReferenceBlock(ref, x, y, w, h, edge, &stride);
+  const uint8_t* p = ReferenceBlock(ref, x, y, w, h, hx, hy, edge, &stride);
   mpeg::HalfSamplePredict(p, stride, hx, hy, w, h, out, out_stride);
 }
 
@@ -474,8 +475,8 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
         auto cost_of = [&](const Vector& v) {
           uint8_t edge[17 * 17];
           int stride = 0;
-          const uint8_t* p =
-              ReferenceBlock(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), 16, 16, edge, &stride);
+          const uint8_t* p = ReferenceBlock(ref_y, mbx * 16 + (v.x >> 1), mby * 16 + (v.y >> 1), 16, 16, v.x & 1,
+                                            v.y & 1, edge, &stride);
           return mpeg::HalfSampleSad16(sy, ls, p, stride, v.x & 1, v.y & 1) +
                  lambda * (MotionBits(v.x - pred_mv.x) + MotionBits(v.y - pred_mv.y));
         };
