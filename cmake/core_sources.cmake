@@ -15,6 +15,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_texts.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_rules.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_duration.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/write_failure_text.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
   ${CMAKE_SOURCE_DIR}/recorder/audio/audio_verdict.cpp
   ${CMAKE_SOURCE_DIR}/recorder/audio/input_choice.cpp

@@ -51,6 +51,9 @@ constexpr uintptr_t kTrellDisarm = 2;
 enum PacketKind : uintptr_t { kPacketHello = 0, kPacketFormat = 1, kPacketData = 2, kPacketClosed = 3 };
 // From the recorder to vidgrab: finish and close (wParam 100, lParam 0).
 constexpr uintptr_t kVidgrabFinish = 100;
+// vidgrab's exit code when writing its file failed (it ends at once, the file completed as far
+// as the drive allowed).
+constexpr unsigned long kVidgrabExitWriteFailed = 5;
 
 // Private messages.
 constexpr unsigned kMsgVerdictFirst = 0x401;   // panel -> "Audio Test"

@@ -52,11 +52,26 @@ HRESULT AsfFile::Close() {
   if (file_ == INVALID_HANDLE_VALUE) return S_FALSE;
   HRESULT hr = S_OK;
   if (!mux_.End()) hr = LastError();
+  if (mux_.Failed()) {
+    // A write failed (drive full or gone): the piece it left half written is cut off, which
+    // frees its room, and the header below then counts the packets written whole.
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(mux_.Figures().bytes);
+    if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
+      CloseHandle(file_);
+      file_ = INVALID_HANDLE_VALUE;
+      last_ = mux_.Figures();
+      return FAILED(hr) ? hr : E_FAIL;
+    }
+  }
   // The header written first held no figures yet: write it again over itself.
   const std::vector<uint8_t> header = mux_.Header();
-  if (SUCCEEDED(hr) && (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
-                        !peers::WriteAll(file_, header.data(), header.size())))
+  const HRESULT ended = hr;
+  if ((SUCCEEDED(hr) || mux_.Failed()) &&
+      (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+       !peers::WriteAll(file_, header.data(), header.size())))
     hr = LastError();
+  if (FAILED(ended)) hr = ended;
   if (!CloseHandle(file_) && SUCCEEDED(hr)) hr = LastError();
   file_ = INVALID_HANDLE_VALUE;
   last_ = mux_.Figures();

@@ -11,6 +11,9 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual bool Write(const void* data, size_t size) = 0;
   virtual bool Seek(uint64_t offset) = 0;
+  // After a failed write: ends the file where the last whole write ended, so that no half
+  // written piece is left at its end (and its room is free again). False when it cannot.
+  virtual bool CutToWritten() { return false; }
 };
 
 }  // namespace peers

@@ -22,11 +22,14 @@ class FileSink : public ByteSink {
   bool Create(const std::wstring& path, DWORD share = 0);
   bool Write(const void* data, size_t size) override;
   bool Seek(uint64_t offset) override;
+  bool CutToWritten() override;
   // Flushes and closes; false when either failed (the file may be incomplete).
   bool Close();
 
  private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  uint64_t position_ = 0;
+  uint64_t written_end_ = 0;  // the end of the furthest whole write
 };
 
 }  // namespace peers

@@ -34,9 +34,10 @@ HRESULT FileWriterPin::OnReceive(IMediaSample* sample) {
   if (CurrentType().majortype == MEDIATYPE_Stream && SUCCEEDED(sample->GetTime(&start, &stop)) &&
       start >= 0) {
     uint32_t written = 0;
-    return file_->WriteAt(static_cast<uint64_t>(start), data, static_cast<uint32_t>(length), &written);
+    return owner_->Reported(
+        file_->WriteAt(static_cast<uint64_t>(start), data, static_cast<uint32_t>(length), &written));
   }
-  return file_->Write(data, static_cast<uint32_t>(length), nullptr);
+  return owner_->Reported(file_->Write(data, static_cast<uint32_t>(length), nullptr));
 }
 
 HRESULT FileWriterPin::OnEndOfStream() {
@@ -55,7 +56,7 @@ STDMETHODIMP FileWriterPin::Read(void* data, ULONG size, ULONG* read) {
 STDMETHODIMP FileWriterPin::Write(const void* data, ULONG size, ULONG* written) {
   if (!data && size) return STG_E_INVALIDPOINTER;
   uint32_t done = 0;
-  HRESULT hr = file_->Write(data, size, &done);
+  HRESULT hr = owner_->Reported(file_->Write(data, size, &done));
   if (written) *written = done;
   return hr;
 }
@@ -128,7 +129,17 @@ HRESULT FileWriterFilter::OnStreamStart() {
     dsb::DebugLog(L"File writer: no file name set");
     return E_UNEXPECTED;
   }
+  reported_failure_ = false;
   return file_.Open(sink_.name);
+}
+
+HRESULT FileWriterFilter::Reported(HRESULT hr) {
+  if (FAILED(hr) && !reported_failure_.exchange(true)) {
+    dsb::DebugLog(L"File writer: writing %ls failed (0x%08lx)", sink_.name.c_str(),
+                  static_cast<unsigned long>(hr));
+    NotifyEvent(EC_ERRORABORT, hr, 0);
+  }
+  return hr;
 }
 
 STDMETHODIMP FileWriterFilter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE* mt) {

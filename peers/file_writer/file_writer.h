@@ -3,6 +3,8 @@
 // The multiplexer finishes its index after the writer was stopped, so the file stays open
 // until the filter is released (or a new file name or a new run replaces it).
 #pragma once
+#include <atomic>
+
 #include "peers/dshow_base/file_sink.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
@@ -64,6 +66,10 @@ class FileWriterFilter : public dsb::Filter, public IFileSinkFilter2, public IAM
   // IAMFilterMiscFlags: a renderer, so the graph waits for its EC_COMPLETE.
   STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
+  // A write's result: the first failed one is reported to the graph (EC_ERRORABORT with its
+  // error), so that the recording ends and says why.
+  HRESULT Reported(HRESULT hr);
+
  protected:
   HRESULT QueryExtra(REFIID iid, void** out) override;
   HRESULT OnStreamStart() override;
@@ -73,4 +79,5 @@ class FileWriterFilter : public dsb::Filter, public IFileSinkFilter2, public IAM
   FileWriterPin pin_;
   dsb::SinkFileName sink_;     // name and type given with SetFileName; guarded by the filter lock
   DWORD mode_ = 0;
+  std::atomic<bool> reported_failure_{false};  // cleared when a run starts
 };

@@ -18,12 +18,23 @@ HRESULT OutputFile::Open(const std::wstring& path) {
   path_ = path;
   position_ = 0;
   bytes_written_ = 0;
+  whole_end_ = 0;
+  write_failed_ = false;
   return S_OK;
 }
 
 void OutputFile::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ == INVALID_HANDLE_VALUE) return;
+  if (write_failed_) {
+    // A write failed (drive full or gone): the file ends after the furthest write that went in
+    // whole, without the piece left half written.
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(whole_end_);
+    if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_))
+      dsb::DebugLog(L"File writer: cannot cut %ls back to %llu bytes (error %lu)", path_.c_str(),
+                    static_cast<unsigned long long>(whole_end_), GetLastError());
+  }
   CloseHandle(file_);
   file_ = INVALID_HANDLE_VALUE;
   dsb::DebugLog(L"File writer: closed %ls, %llu bytes written", path_.c_str(),
@@ -44,11 +55,18 @@ HRESULT OutputFile::WriteLocked(uint64_t position, const void* data, uint32_t si
   if (!SetFilePointerEx(file_, where, nullptr, FILE_BEGIN))
     return HRESULT_FROM_WIN32(GetLastError());
   DWORD done = 0;
-  if (size && !WriteFile(file_, data, size, &done, nullptr))
+  if (size && !WriteFile(file_, data, size, &done, nullptr)) {
+    write_failed_ = true;
     return HRESULT_FROM_WIN32(GetLastError());
+  }
   bytes_written_ += done;
   if (written) *written = done;
-  return done == size ? S_OK : STG_E_MEDIUMFULL;
+  if (done != size) {
+    write_failed_ = true;
+    return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+  }
+  if (position + size > whole_end_) whole_end_ = position + size;
+  return S_OK;
 }
 
 HRESULT OutputFile::WriteAt(uint64_t position, const void* data, uint32_t size, uint32_t* written) {

@@ -40,4 +40,6 @@ class OutputFile {
   std::wstring path_;
   uint64_t position_ = 0;
   uint64_t bytes_written_ = 0;
+  uint64_t whole_end_ = 0;     // the end of the furthest write that went in whole
+  bool write_failed_ = false;  // the file is cut back to whole_end_ when it closes
 };

@@ -103,19 +103,35 @@ HRESULT SinkFile::Open(const std::wstring& path, WriteMode mode, std::wstring* n
     return hr;
   }
   file_ = h;
+  whole_end_ = start;
+  write_failed_ = false;
   retimer_ = mpeg::ProgramStreamRetimer(offset90_);
   return S_OK;
 }
 
 HRESULT SinkFile::WriteRaw(const uint8_t* data, size_t size) {
+  if (write_failed_) return E_FAIL;
+  const size_t whole = size;
   while (size > 0) {
     const DWORD n = static_cast<DWORD>(std::min<size_t>(size, 1 << 24));
     DWORD done = 0;
-    if (!WriteFile(file_, data, n, &done, nullptr) || done != n) return LastError();
+    if (!WriteFile(file_, data, n, &done, nullptr) || done != n) {
+      write_failed_ = true;
+      return LastError();
+    }
     data += n;
     size -= n;
     written_ += n;
   }
+  whole_end_ += whole;
+  return S_OK;
+}
+
+HRESULT SinkFile::CutToWhole() {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(whole_end_);
+  if (!SetFilePointerEx(file_, at, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) return LastError();
+  write_failed_ = false;
   return S_OK;
 }
 
@@ -129,6 +145,18 @@ HRESULT SinkFile::Write(const uint8_t* data, size_t size, int64_t content_end) {
 
 HRESULT SinkFile::Finish() {
   if (!IsOpen()) return S_OK;
+  if (write_failed_) {
+    // A write failed (drive full or gone): what it left half written is cut off, which frees
+    // its room, and the stream is ended after its last whole pack when the room allows.
+    const HRESULT hr = CutToWhole();
+    if (SUCCEEDED(hr)) {
+      out_.clear();
+      mpeg::WriteProgramEnd(&out_);
+      if (FAILED(WriteRaw(out_.data(), out_.size()))) CutToWhole();
+    }
+    Close();
+    return FAILED(hr) ? hr : E_FAIL;
+  }
   out_.clear();
   retimer_.Finish(&out_);
   HRESULT hr = WriteRaw(out_.data(), out_.size());

@@ -37,6 +37,8 @@ class SinkFile {
 
  private:
   HRESULT WriteRaw(const uint8_t* data, size_t size);
+  // After a failed write: ends the file after the last write that went in whole.
+  HRESULT CutToWhole();
 
   HANDLE file_ = INVALID_HANDLE_VALUE;
   mpeg::ProgramStreamRetimer retimer_;
@@ -44,6 +46,8 @@ class SinkFile {
   int64_t offset90_ = 0;
   int64_t content_end90_ = -1;
   uint64_t written_ = 0;
+  uint64_t whole_end_ = 0;     // file offset after the last whole write
+  bool write_failed_ = false;  // nothing more is written until the file is cut back
 };
 
 // Checks that path names a file this process could write (created and removed again when it

@@ -134,7 +134,7 @@ void CaptureSession::CaptureLoop() {
     if (!bits) continue;  // a failed copy (screen locked): the slot shows the previous frame
     if (!file_->AddFrame(slot, bits)) {
       peers::DebugLine("vidgrab: writing a frame failed (error %lu)", GetLastError());
-      failed_ = true;
+      failed_ = writeFailed_ = true;
       return;
     }
     ++figures_.frames;
@@ -188,7 +188,7 @@ void CaptureSession::Audio(const uint8_t* data, size_t size) {
   if (ok) ok = file_->AddAudio(converted_.data(), frames);
   if (!ok) {
     peers::DebugLine("vidgrab: writing audio failed (error %lu)", GetLastError());
-    failed_ = true;
+    failed_ = writeFailed_ = true;
   }
 }
 
@@ -200,8 +200,10 @@ bool CaptureSession::Finish() {
   running_ = false;
   if (!failed_ && !file_->Finish()) {
     peers::DebugLine("vidgrab: completing the file failed (error %lu)", GetLastError());
-    failed_ = true;
+    failed_ = writeFailed_ = true;
   }
+  // What was written whole stays readable.
+  if (failed_) file_->Salvage();
   if (!sink_->Close()) failed_ = true;
   const FileFigures& f = file_->Figures();
   figures_.audioFrames = f.audioFrames;

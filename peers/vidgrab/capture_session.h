@@ -42,6 +42,8 @@ class CaptureSession {
   bool Finish();
 
   bool Running() const { return running_; }
+  // Writing the file failed: the recording cannot go on.
+  bool WriteFailed() const { return writeFailed_; }
   SessionFigures Figures();
 
  private:
@@ -52,7 +54,8 @@ class CaptureSession {
   std::unique_ptr<peers::FileSink> sink_;
   std::unique_ptr<RecordingFile> file_;
   std::mutex lock_;  // the file and the figures, shared by the capture thread and the window
-  bool failed_ = false;         // writing failed: the file is left as it is
+  bool failed_ = false;         // writing failed: nothing more is written
+  std::atomic<bool> writeFailed_{false};  // the same, readable without the lock
   bool captureFailed_ = false;  // the screen could not be copied
   bool running_ = false;
   SessionFigures figures_;

@@ -213,6 +213,12 @@ class AsfFileWriter : public RecordingFile {
     const std::vector<uint8_t> header = mux_.Header();
     return sink_->Seek(0) && sink_->Write(header.data(), header.size());
   }
+  void Salvage() override {
+    // The header counts the packets written whole; it is as long as the one at the start.
+    if (!sink_->CutToWritten()) return;
+    const std::vector<uint8_t> header = mux_.Header();
+    if (sink_->Seek(0)) sink_->Write(header.data(), header.size());
+  }
 
  private:
   bool WriteFrames(const std::vector<mpeg::Layer2Frame>& frames) {

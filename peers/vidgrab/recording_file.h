@@ -59,6 +59,10 @@ class RecordingFile {
   // Pads the audio with silence to the end of the video and completes the file. The file is
   // complete (readable) only after this returned true.
   virtual bool Finish() = 0;
+  // After a failed write: cuts off the piece that was half written and completes what the
+  // file holds as far as it can without more room (headers rewritten over themselves). The
+  // file then reads up to its last whole piece.
+  virtual void Salvage() { sink_->CutToWritten(); }
 
   const FileFigures& Figures() const { return figures_; }
   const FileSpec& Spec() const { return spec_; }

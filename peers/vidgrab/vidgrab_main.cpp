@@ -10,7 +10,8 @@
 // time-outs).
 //
 // Exit code: 0 the file is complete; 2 bad command line; 3 the file cannot be created or the
-// window cannot be made; 4 the recording failed (write error, no screen copy).
+// window cannot be made; 4 the screen could not be copied or the file not completed; 5 writing
+// the file failed: vidgrab then ends at once, the file completed as far as the drive allows.
 #include "ui/win.h"
 
 #include <cstdlib>
@@ -32,6 +33,9 @@ constexpr DWORD kHangMs = 60000;
 vidgrab::CaptureSession* g_session = nullptr;
 peers::PacketReader g_packets;  // the block "mapkel"
 bool g_ok = true;
+bool g_writeFailed = false;
+constexpr UINT_PTR kRepaintTimer = 1, kWatchTimer = 2;
+constexpr UINT kWatchMs = 250;
 bool g_relayArmed = false;  // audio source "trell": the relay program delivers the audio
 
 void DisarmRelayOnce() {
@@ -85,6 +89,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       PostQuitMessage(0);
       return 0;
     case WM_TIMER:
+      if (wParam == kWatchTimer) {
+        // A file that can no longer be written ends the recording now, not at the stop.
+        if (g_session && g_session->WriteFailed() && !g_writeFailed) {
+          g_writeFailed = true;
+          KillTimer(window, kWatchTimer);
+          peers::DebugLine("vidgrab: writing the file failed; ending the recording");
+          FinishAndClose(window);
+        }
+        return 0;
+      }
       InvalidateRect(window, nullptr, TRUE);
       return 0;
     case WM_PAINT: {
@@ -145,8 +159,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   }
   if (options.show) {
     ShowWindow(window, SW_SHOWNOACTIVATE);
-    SetTimer(window, 1, 1000, nullptr);
+    SetTimer(window, kRepaintTimer, 1000, nullptr);
   }
+  SetTimer(window, kWatchTimer, kWatchMs, nullptr);
   peers::DebugLine("vidgrab: recording (%d,%d)-(%d,%d) at %d fps into %s", options.left, options.top,
                    options.right, options.bottom, options.frameRate, options.file.c_str());
   // The window exists: the relay program, connecting again, finds it.
@@ -164,5 +179,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (!session.Finish()) g_ok = false;
   g_session = nullptr;
   g_packets.Close();
+  if (g_writeFailed || session.WriteFailed()) return int(proto::kVidgrabExitWriteFailed);
   return g_ok ? 0 : 4;
 }

@@ -193,7 +193,16 @@ void WavDestFilter::FinishFile() {
   if (file_ == INVALID_HANDLE_VALUE) return;
   uint32_t fmt_bytes = static_cast<uint32_t>(fmt_.size());
   HRESULT hr = S_OK;
-  if (data_bytes_ & 1u) {  // RIFF chunks end on even offsets
+  if (failed_) {
+    // A write failed (drive full or gone): the file ends with the last sample written whole,
+    // on an even offset without a pad byte (no room may be left for one); cutting off the
+    // half-written rest frees its room for the header below.
+    data_bytes_ &= ~uint64_t(1);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(wav::HeaderBytes(fmt_bytes) + data_bytes_);
+    if (!SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file_))
+      hr = HRESULT_FROM_WIN32(GetLastError());
+  } else if (data_bytes_ & 1u) {  // RIFF chunks end on even offsets
     const uint8_t pad = 0;
     hr = WriteAt(wav::HeaderBytes(fmt_bytes) + data_bytes_, &pad, 1);
   }

@@ -11,12 +11,16 @@
 #include "recorder/region/region_state.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/find_window.h"
+#include "ui/handles.h"
 #include "ui/message_box.h"
 #include "ui/program_folder.h"
 #include "ui/pump_wait.h"
 #include "ui/registered_message.h"
 
 namespace {
+
+// The vidgrab this recorder started last: how it ended tells a failed write from a finished file.
+FileHandle g_vidgrabProcess;
 
 void SendToVidgrab(const char* message) {
   if (HWND vidgrab = FindWindowByTitle(proto::kTitleVidgrab))
@@ -69,8 +73,25 @@ int StartVidgrab() {
     return 0;
   }
   const std::string program = std::string(ProgramFolder()) + "\\vidgrab.exe";
-  ShellExecuteA(nullptr, "open", program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  SHELLEXECUTEINFOA info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = "open";
+  info.lpFile = program.c_str();
+  info.lpParameters = parameters.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  g_vidgrabProcess.reset();
+  if (ShellExecuteExA(&info)) g_vidgrabProcess.reset(info.hProcess);
   return 1;
+}
+
+bool VidgrabEnded(unsigned long& exitCode) {
+  if (!g_vidgrabProcess || WaitForSingleObject(g_vidgrabProcess.get(), 0) != WAIT_OBJECT_0)
+    return false;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(g_vidgrabProcess.get(), &code)) return false;
+  exitCode = code;
+  return true;
 }
 
 void StopVidgrab() {

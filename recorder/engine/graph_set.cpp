@@ -6,6 +6,7 @@
 
 #include "recorder/engine/asf_writer_setup.h"
 #include "recorder/engine/com_ptr.h"
+#include "recorder/engine/write_failure.h"
 #include "recorder/settings/settings_window_fields.h"
 
 IGraphBuilder* m_pGB = nullptr;
@@ -125,6 +126,7 @@ int TakeGraphEvent() {
   LONG_PTR param1 = 0, param2 = 0;
   if (SUCCEEDED(m_pME->GetEvent(&code, &param1, &param2, 0))) {
     g_lastGraphEventTime = timeGetTime();
+    NoteGraphError(code, param1);  // a writer that cannot write ends the recording
     m_pME->FreeEventParams(code, param1, param2);
   }
   return 1;

@@ -16,12 +16,14 @@
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files.h"
+#include "recorder/engine/recording_preflight.h"
 #include "recorder/engine/recording_info_box.h"
 #include "recorder/engine/recording_panel.h"
 #include "recorder/engine/recording_rules.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
 #include "recorder/engine/wm_profile_file.h"
+#include "recorder/engine/write_failure.h"
 #include "recorder/region/region_services.h"
 #include "recorder/region/region_state.h"
 #include "recorder/settings/settings_file.h"
@@ -200,6 +202,18 @@ void RecordOperation() {
     Panel().OpenSettings();
     return;
   }
+  // A folder that is gone or read-only is told now, not as a failed graph later.
+  const int32_t videoKbps = external ? g_settings.videoBitrate : FieldInteger(kFieldVideoBitrate);
+  if (!RecordingFolderReady(R().pauseState != kPauseStatePaused, videoKbps)) {
+    R().startGuard = false;
+    if (R().pauseState == kPauseStatePaused) {  // still paused: Play resumes, Record stops
+      Panel().ShowRecordButton(RecordButtonImage::kStop);
+      Panel().ShowPlayPauseButton(PlayPauseImage::kRestart);
+    } else {
+      Panel().ShowRecordButton(RecordButtonImage::kRecord);
+    }
+    return;
+  }
   if (external)
     StartExternal();
   else
@@ -207,6 +221,7 @@ void RecordOperation() {
 }
 
 void CommonStartSteps() {
+  ForgetWriteFailure();
   Panel().ShowStatus("Initialize recording...");
   g_markersParked = true;
   ParkCornerMarkers();

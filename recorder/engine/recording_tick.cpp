@@ -9,6 +9,7 @@
 #include "recorder/engine/recording_rules.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/engine/recording_texts.h"
+#include "recorder/engine/write_failure.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/find_window.h"
 #include "ui/message_box.h"
@@ -20,6 +21,8 @@ void RecordingTick() {
     r.relayWindowHidden = true;
     if (HWND relay = FindWindowByTitle(proto::kTitleRelay)) ShowWindow(relay, SW_HIDE);
   }
+  // A file that can no longer be written ends the recording, quiet or not.
+  if (EndRecordingAfterWriteFailure()) return;
   if (!r.active || r.quiet) return;
   // A start, pause or join in progress is waiting with the panel's messages flowing; the
   // recording it works on is not watched until it is done.

@@ -34,6 +34,8 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
          written == bytes.size() && FlushFileBuffers(file.get());
 }
 
+}  // namespace
+
 // The user's video folder + "Kel Recordings", else the program folder's "Recordings".
 std::string DefaultRecordingFolder() {
   char video[MAX_PATH] = {};
@@ -46,8 +48,6 @@ std::string DefaultRecordingFolder() {
   CreateDirectoryA(folder.c_str(), nullptr);  // an existing folder is fine; failure is ignored
   return folder;
 }
-
-}  // namespace
 
 int LoadSettings() {
   const std::string path = SettingsPath();

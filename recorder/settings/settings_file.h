@@ -7,6 +7,9 @@
 extern SettingsRecord g_settings;
 
 std::string SettingsPath();
+// The recordings folder a new settings file gets: the user's video folder + "Kel Recordings",
+// else the program folder's "Recordings"; created when missing.
+std::string DefaultRecordingFolder();
 // Re-reads the whole file into g_settings. 1 on success, 0 when the file cannot be opened.
 int LoadSettings();
 // Writes the whole record. The old file stays whole when the new one cannot be written.

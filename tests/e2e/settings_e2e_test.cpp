@@ -3,9 +3,6 @@
 // what is left afterwards read from the settings file, the registry and the recordings folder.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include <string>
 #include <vector>
 
@@ -100,26 +97,6 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
 }
 
-// A noise window over a screen rectangle, repainted by a thread of its own (the test's thread
-// mostly sleeps while it waits for Tavlo).
-class NoiseOnItsOwnThread {
- public:
-  NoiseOnItsOwnThread(int left, int top, int width, int height)
-      : thread_([=] {
-          NoiseWindow noise(left, top, width, height);
-          threadId_ = GetCurrentThreadId();
-          MSG msg;
-          while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-        }) {
-    while (!threadId_) Sleep(10);
-  }
-  ~NoiseOnItsOwnThread() {
-    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
-    thread_.join();
-  }
-
- private:
-  std::atomic<DWORD> threadId_{0};
   std::thread thread_;
 };
 

@@ -4,7 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 class NoiseWindow {
@@ -21,3 +23,24 @@ class NoiseWindow {
   uint32_t seed_ = 12345;
   std::vector<uint8_t> pixels_;
 };
+
+// A noise window over a screen rectangle, repainted by a thread of its own (for tests whose
+// thread mostly sleeps while it waits for another program).
+class NoiseOnItsOwnThread {
+ public:
+  NoiseOnItsOwnThread(int left, int top, int width, int height)
+      : thread_([=] {
+          NoiseWindow noise(left, top, width, height);
+          threadId_ = GetCurrentThreadId();
+          MSG msg;
+          while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+        }) {
+    while (!threadId_) Sleep(10);
+  }
+  ~NoiseOnItsOwnThread() {
+    PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+
+ private:
+  std::atomic<DWORD> threadId_{0};

@@ -29,7 +29,8 @@ ProgramFolder::ProgramFolder(SettingsRecord s) {
   for (const char* sound : {"AudioTest.wav", "AudioTest_2.wav"})
     CopyFileA((std::string(TAVLO_SOURCE_DIR) + "\\recorder\\resources\\sounds\\" + sound).c_str(),
               folder_.File(sound).c_str(), FALSE);
-  CopyToField(s.recordingFolder, sizeof s.recordingFolder, recordings_.path());
+  // A folder the test chose is kept (a small drive, a missing or read-only folder).
+  if (!s.recordingFolder[0]) CopyToField(s.recordingFolder, sizeof s.recordingFolder, recordings_.path());
   WriteTextFile(settingsFile(), FormatSettingsText(s));
 }
 

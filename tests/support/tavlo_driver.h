@@ -16,7 +16,8 @@ std::string BuildFile(const char* name);
 SettingsRecord RecordableSettings();
 
 // A program folder with Tavlo.exe, auxrelay.exe, the level meter sonvu.exe, the audio test's
-// sounds and a settings file that records into a folder of its own.
+// sounds and a settings file that records into a folder of its own (or the settings' own
+// Recording Folder when they name one).
 class ProgramFolder {
  public:
   explicit ProgramFolder(SettingsRecord s = RecordableSettings());
