@@ -36,7 +36,7 @@ void Note(uint32_t hresult) {
 void NoteVidgrabEnd() {
   unsigned long code = 0;
   if (g_recording.externalMode && VidgrabEnded(code) && code == proto::kVidgrabExitWriteFailed)
-    Note(0);
+    Note(0x8007001Du);  // HRESULT_FROM_WIN32(ERROR_WRITE_FAULT): its file could not be written
 }
 
 }  // namespace
@@ -70,6 +70,7 @@ bool EndRecordingAfterWriteFailure() {
 
   const std::string folder = g_settings.recordingFolder;
   WriteFailureFacts facts;
+  facts.hresult = failure.hresult;
   facts.error = Win32ErrorOf(failure.hresult);
   facts.folderExists = FolderExists(folder);
   facts.folderWritable = facts.folderExists && FolderWritable(folder);
@@ -88,6 +89,6 @@ bool EndRecordingAfterWriteFailure() {
     seconds = segment / kSecond;
 
   Panel().ShowStatus(WriteFailureStatus(cause, saved).c_str());
-  ShowMessage(WriteFailureMessage(cause, saved, seconds, g_currentFile.ansi).c_str());
+  ShowMessage(WriteFailureMessage(cause, failure.hresult, saved, seconds, g_currentFile.ansi).c_str());
   return true;
 }

@@ -7,7 +7,9 @@ namespace {
 // Win32 error codes (winerror.h), named here for the pure core.
 constexpr uint32_t kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kInvalidHandle = 6,
                    kWriteProtect = 19, kNotReady = 21, kHandleDiskFull = 39, kDevNotExist = 55,
-                   kNetNameDeleted = 64, kDiskFull = 112, kDeviceRemoved = 1617;
+                   kNetNameDeleted = 64, kDiskFull = 112, kDeviceRemoved = 1617,
+                   kCrc = 23, kWriteFault = 29, kGenFailure = 31, kIoDevice = 1117;
+constexpr uint32_t kMediumFull = 0x80030070;  // STG_E_MEDIUMFULL
 
 std::string Megabytes(uint64_t bytes) {
   char text[64];
@@ -15,8 +17,13 @@ std::string Megabytes(uint64_t bytes) {
   return text;
 }
 
-const char* Reason(WriteFailureCause cause) {
+std::string Reason(WriteFailureCause cause, uint32_t hresult) {
   switch (cause) {
+    case WriteFailureCause::kGraphError: {
+      char text[64];
+      snprintf(text, sizeof text, "an error (0x%08X) ended it", unsigned(hresult));
+      return text;
+    }
     case WriteFailureCause::kDriveFull: return "the drive is full";
     case WriteFailureCause::kFolderGone: return "its folder or drive is gone";
     case WriteFailureCause::kNotWritable: return "its folder can no longer be written";
@@ -30,6 +37,7 @@ const char* ShortReason(WriteFailureCause cause) {
     case WriteFailureCause::kDriveFull: return "drive full";
     case WriteFailureCause::kFolderGone: return "folder gone";
     case WriteFailureCause::kNotWritable: return "folder not writable";
+    case WriteFailureCause::kGraphError: return "error";
     case WriteFailureCause::kOther: break;
   }
   return "write failed";
@@ -45,7 +53,8 @@ uint32_t Win32ErrorOf(uint32_t hresult) {
 
 WriteFailureCause WriteFailureCauseOf(const WriteFailureFacts& f) {
   if (!f.folderExists) return WriteFailureCause::kFolderGone;
-  if (f.error == kDiskFull || f.error == kHandleDiskFull || f.freeBytes < kNearlyFullBytes)
+  if (f.error == kDiskFull || f.error == kHandleDiskFull || f.hresult == kMediumFull ||
+      f.freeBytes < kNearlyFullBytes)
     return WriteFailureCause::kDriveFull;
   if (f.error == kAccessDenied || f.error == kWriteProtect || !f.folderWritable)
     return WriteFailureCause::kNotWritable;
@@ -53,8 +62,10 @@ WriteFailureCause WriteFailureCauseOf(const WriteFailureFacts& f) {
     case kFileNotFound: case kPathNotFound: case kInvalidHandle: case kNotReady:
     case kDevNotExist: case kNetNameDeleted: case kDeviceRemoved:
       return WriteFailureCause::kFolderGone;
-    default:
+    case kCrc: case kWriteFault: case kGenFailure: case kIoDevice:
       return WriteFailureCause::kOther;
+    default:
+      return WriteFailureCause::kGraphError;
   }
 }
 
@@ -69,9 +80,9 @@ std::string PlayTimeText(int64_t seconds) {
   return text;
 }
 
-std::string WriteFailureMessage(WriteFailureCause cause, uint64_t savedBytes, int64_t seconds,
-                                const std::string& path) {
-  std::string text = std::string("The recording stopped: ") + Reason(cause) + ".";
+std::string WriteFailureMessage(WriteFailureCause cause, uint32_t hresult, uint64_t savedBytes,
+                                int64_t seconds, const std::string& path) {
+  std::string text = "The recording stopped: " + Reason(cause, hresult) + ".";
   if (savedBytes == 0) return text + " Nothing could be saved in " + path + ".";
   text += " The part recorded before";
   if (seconds >= 0)

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <string>
 
-enum class WriteFailureCause { kDriveFull, kFolderGone, kNotWritable, kOther };
+// kOther: a write failed for another reason; kGraphError: the graph ended the recording with an
+// error that is no file error (a source that failed, say).
+enum class WriteFailureCause { kDriveFull, kFolderGone, kNotWritable, kOther, kGraphError };
 
 // What is known after a write failed: the Win32 error behind it (0 when unknown) and how the
 // recordings folder looks now.
 struct WriteFailureFacts {
-  uint32_t error = 0;
+  uint32_t hresult = 0;  // what the graph reported; 0 when unknown
+  uint32_t error = 0;    // the Win32 error in it (Win32ErrorOf)
   bool folderExists = true;
   bool folderWritable = true;
   uint64_t freeBytes = UINT64_MAX;  // on the folder's drive; UINT64_MAX when unknown
@@ -26,8 +29,9 @@ WriteFailureCause WriteFailureCauseOf(const WriteFailureFacts& facts);
 std::string PlayTimeText(int64_t seconds);
 // The box: what happened, how long the saved part is (seconds < 0: unknown) and where it is.
 // savedBytes 0: nothing could be kept.
-std::string WriteFailureMessage(WriteFailureCause cause, uint64_t savedBytes, int64_t seconds,
-                                const std::string& path);
+// hresult: named for kGraphError.
+std::string WriteFailureMessage(WriteFailureCause cause, uint32_t hresult, uint64_t savedBytes,
+                                int64_t seconds, const std::string& path);
 // The status line after such a stop, e.g. "Stopped: drive full, 11.98 MB saved".
 std::string WriteFailureStatus(WriteFailureCause cause, uint64_t savedBytes);
 

@@ -12,7 +12,10 @@ TEST(WriteFailure, CauseFromErrorAndFolder) {
       {0x80070070, true, true, 50 << 20, C::kDriveFull},     // ERROR_DISK_FULL
       {0x80070027, true, true, 50 << 20, C::kDriveFull},     // ERROR_HANDLE_DISK_FULL
       {0x80004005, true, true, 4096, C::kDriveFull},         // E_FAIL on a drive with no room left
-      {0x80004005, true, true, UINT64_MAX, C::kOther},       // free space unknown
+      {0x80030070, true, true, 50 << 20, C::kDriveFull},     // STG_E_MEDIUMFULL
+      {0x80004005, true, true, UINT64_MAX, C::kGraphError},  // no file error, room unknown
+      {0x8007000E, true, true, 50 << 20, C::kGraphError},    // out of memory: not the file
+      {0x8007001D, true, true, 50 << 20, C::kOther},         // ERROR_WRITE_FAULT
       {0x80004005, false, false, 0, C::kFolderGone},         // folder gone trumps the room
       {0x80070070, false, false, 0, C::kFolderGone},
       {0x80070003, true, true, 50 << 20, C::kFolderGone},    // ERROR_PATH_NOT_FOUND
@@ -20,11 +23,11 @@ TEST(WriteFailure, CauseFromErrorAndFolder) {
       {0x80070005, true, true, 50 << 20, C::kNotWritable},   // ERROR_ACCESS_DENIED
       {0x80070013, true, true, 50 << 20, C::kNotWritable},   // ERROR_WRITE_PROTECT
       {0x80004005, true, false, 50 << 20, C::kNotWritable},
-      {0x00000070, true, true, 50 << 20, C::kOther},         // not an HRESULT of a Win32 error
-      {0, true, true, 50 << 20, C::kOther},
+      {0x00000070, true, true, 50 << 20, C::kGraphError},    // not an HRESULT of a Win32 error
   };
   for (const auto& c : cases) {
     WriteFailureFacts f;
+    f.hresult = c.hresult;
     f.error = Win32ErrorOf(c.hresult);
     f.folderExists = c.exists;
     f.folderWritable = c.writable;
@@ -47,16 +50,20 @@ TEST(WriteFailure, MessageSaysWhatWhereAndHowLong) {
       {C::kOther, 5243, 3725,
        "The recording stopped: the file could not be written. The part recorded before, 1:02:05 "
        "long (0.01 MB), is saved in D:\\Rec\\Tavlo.mpg."},
+      {C::kGraphError, 2097152, 7,
+       "The recording stopped: an error (0x8007000E) ended it. The part recorded before, 0:07 long "
+       "(2.00 MB), is saved in D:\\Rec\\Tavlo.mpg."},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(WriteFailureMessage(c.cause, c.bytes, c.seconds, "D:\\Rec\\Tavlo.mpg"), c.text);
+    EXPECT_EQ(WriteFailureMessage(c.cause, 0x8007000E, c.bytes, c.seconds, "D:\\Rec\\Tavlo.mpg"), c.text);
 
   EXPECT_EQ(WriteFailureStatus(C::kDriveFull, 12561940), "Stopped: drive full, 11.98 MB saved");
   EXPECT_EQ(WriteFailureStatus(C::kFolderGone, 0), "Stopped: folder gone, 0.00 MB saved");
   EXPECT_EQ(WriteFailureStatus(C::kNotWritable, 0), "Stopped: folder not writable, 0.00 MB saved");
   EXPECT_EQ(WriteFailureStatus(C::kOther, uint64_t(5) << 30), "Stopped: write failed, 5120.00 MB saved");
+  EXPECT_EQ(WriteFailureStatus(C::kGraphError, 0), "Stopped: error, 0.00 MB saved");
   // "Recording" is what the status line says while a recording runs: never after this stop.
-  for (C c : {C::kDriveFull, C::kFolderGone, C::kNotWritable, C::kOther})
+  for (C c : {C::kDriveFull, C::kFolderGone, C::kNotWritable, C::kOther, C::kGraphError})
     EXPECT_EQ(WriteFailureStatus(c, 1).find("Recording"), std::string::npos);
 
   struct Time { int64_t s; const char* text; } times[] = {
