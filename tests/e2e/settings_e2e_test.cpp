@@ -97,9 +97,6 @@ TEST(TavloSettings, OkSavesWhatTheUserChoseCancelKeepsTheFile) {
   RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
 }
 
-  std::thread thread_;
-};
-
 TEST(TavloSettings, SizeLimitStopsARecordingAndCtrlF12RecordsHidden) {
   ASSERT_TRUE(StoreCaptureRegion(96, 80, 96 + 331, 80 + 245));
   // The recording compresses: only a busy scene at a high rate grows by megabytes in seconds.

@@ -44,3 +44,5 @@ class NoiseOnItsOwnThread {
 
  private:
   std::atomic<DWORD> threadId_{0};
+  std::thread thread_;
+};
