@@ -73,7 +73,7 @@ TEST(FullDrive, MissingFolderThenAFullDriveThenRoomAgain) {
   EXPECT_NE(box.text.find(" long ("), std::string::npos) << box.text;
   EXPECT_NE(box.text.find("is saved in " + file + "."), std::string::npos) << box.text;
   EXPECT_TRUE(StartsWith(TextOf(tavlo.status), "Stopped: drive full, ")) << TextOf(tavlo.status);
-  EXPECT_TRUE(PressMessageBoxButton(box.box, IDOK));
+  EXPECT_EQ(AnswerTavloMessageBox(1000, IDOK), box.text);
   EXPECT_EQ(AnswerTavloMessageBox(3000, IDOK), "");  // one message, not more
   EXPECT_FALSE(StartsWith(TextOf(tavlo.status), "Recording"));
   EXPECT_GT(FileSizeOf(file), 0u);

@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 # drive:size. The graphs fill theirs in seconds at 8 Mbit/s, WAV Dest at 1.4 Mbit/s; the join's
 # drive holds less than either input.
-for spec in asf:1536k avi:1536k mpeg:1536k wav:256k vgasf:1m vgavi:1m vgmpeg:1m join:512k; do
+for spec in asf:1m avi:1536k mpeg:1536k wav:256k vgasf:1m vgavi:1m vgmpeg:1m join:512k; do
   d=$out/${spec%%:*}
   mkdir "$d"
   mount -t tmpfs -o "size=${spec#*:}" tmpfs "$d"
