@@ -8,6 +8,7 @@
 #include "recorder/app/main_frame.h"
 #include "recorder/app/panel_services.h"
 #include "recorder/app/status_line.h"
+#include "recorder/engine/folder_checks.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files_in_use.h"
 #include "recorder/engine/recording_state.h"
@@ -91,11 +92,6 @@ int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM context) {
                       MultibyteCompareNoCase);
 }
 
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The recordings folder as a listing may use it; false after telling the user what is missing.
 bool UsableRecordingsFolder(const std::string& folder) {
   const FolderProblem problem = RecordingsFolderProblem(folder);
@@ -103,7 +99,7 @@ bool UsableRecordingsFolder(const std::string& folder) {
     ShowMessage(FolderProblemText(problem, folder).c_str());
     return false;
   }
-  if (!IsFolder(folder)) {
+  if (!FolderExists(folder)) {
     ShowMessageF(MB_OK, "Cannot find directory %s", folder.c_str());
     return false;
   }
