@@ -14,6 +14,7 @@ set(TAVLO_CORE_SOURCES
   ${CMAKE_SOURCE_DIR}/recorder/engine/elapsed_time.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_texts.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_rules.cpp
+  ${CMAKE_SOURCE_DIR}/recorder/engine/recording_phase.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/recording_duration.cpp
   ${CMAKE_SOURCE_DIR}/recorder/engine/write_failure_text.cpp
   ${CMAKE_SOURCE_DIR}/recorder/app/panel_layout.cpp
