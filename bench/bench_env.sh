@@ -7,7 +7,8 @@
 #   bench_record_from_panel FOLDER SECONDS LOG [DEBUG_LOG]   Tavlo from FOLDER, Record pressed
 #       on its panel (stopped after SECONDS); sets $tavlo and $driver (their pids) and $file, the
 #       recording once it holds data ("" when none appeared within 90 s). With DEBUG_LOG, Tavlo's
-#       debug strings (the filters' figures) go there.
+#       debug strings (the filters' figures) go there. With BENCH_PAUSES=N set, the recording
+#       is paused and resumed N times on the panel's Play/Pause button.
 bench_setup() {
   [ -f "$TAVLO_BUILD/win64/build.ninja" ] || "$root/scripts/build.sh" win64 >/dev/null
   cmake --build "$TAVLO_BUILD/win64" --target "$@" >/dev/null
@@ -42,7 +43,8 @@ bench_record_from_panel() {
     "$WINE" "$1/Tavlo.exe" </dev/null >/dev/null 2>&1 &
   fi
   tavlo=$!
-  "$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" "$2" "$(winpath "$1")" \
+  "$WINE" "$TAVLO_BUILD/win64/tests/e2e/record_from_panel.exe" ${BENCH_PAUSES:+-p "$BENCH_PAUSES"} \
+    "$2" "$(winpath "$1")" \
     </dev/null >"$3" 2>/dev/null &
   driver=$!
   file=""

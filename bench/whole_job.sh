@@ -11,28 +11,37 @@
 # recording it prints the frames kept (captured frames in the file over the frames of its
 # length), the video bit rate against the set one, CPU seconds per recorded second of the
 # recording process (Tavlo from Record to "Recording Stopped"; ffmpeg whole) and their ratio,
-# and where the video and the audio end. Ends with each format's median ratio.
-# Usage: bench/whole_job.sh [-s SECONDS] [-r REPEAT] [-f "FORMATS"]
+# and where the video and the audio end. For Tavlo it also names where the frames it lost went
+# (the screen source's counters: slots that passed before it could grab them, frames refused
+# because the encoder's queue was full, and others: refused downstream or discarded by a pause).
+# Ends with each format's medians over the runs.
+# Usage: bench/whole_job.sh [-s SECONDS] [-r REPEAT] [-f "FORMATS"] [-p PAUSES] [-k DIR]
 #   defaults: 30 s, 2 repeats, formats "1 3 0 2" (Settings.ini's Protocol: 1 Windows Media 9,
-#   3 Windows Media MPEG4, 0 MPEG-2, 2 MPEG-1). A short try: bench/whole_job.sh -s 8 -r 1
+#   3 Windows Media MPEG4, 0 MPEG-2, 2 MPEG-1). -p pauses Tavlo's recording PAUSES times with
+#   the panel's Play/Pause button (about 1.5 s each, evenly through SECONDS of recording; ffmpeg
+#   records SECONDS straight). -k keeps Tavlo's debug logs and the drivers' reports in DIR.
+#   A short try: bench/whole_job.sh -s 8 -r 1
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
-seconds=30 repeat=2 formats="1 3 0 2"
-while getopts "s:r:f:" opt; do
+seconds=30 repeat=2 formats="1 3 0 2" pauses=0 keep=""
+while getopts "s:r:f:p:k:" opt; do
   case $opt in
     s) seconds=$OPTARG ;;
     r) repeat=$OPTARG ;;
     f) formats=$OPTARG ;;
-    *) sed -n '2,19p' "$0"; exit 2 ;;
+    p) pauses=$OPTARG ;;
+    k) keep=$(mkdir -p "$OPTARG" && cd "$OPTARG" && pwd) ;;
+    *) sed -n '2,26p' "$0"; exit 2 ;;
   esac
 done
+[ "$pauses" -gt 0 ] && export BENCH_PAUSES=$pauses
 width=1920 height=1080 rate=30 audio_kbps=64
 export TAVLO_SCREEN=${width}x${height}
 
 . "$root/bench/bench_env.sh"
 . "$root/tests/support/stream_end.sh"
-bench_setup Tavlo auxrelay record_from_panel bench_capture
+bench_setup Tavlo auxrelay clipweld record_from_panel bench_capture
 tavlo_start_sound
 hz=$(getconf CLK_TCK)
 ticks() { [ -r "/proc/$1/stat" ] && awk '{print $14 + $15}' "/proc/$1/stat" || echo ""; }
@@ -49,7 +58,7 @@ for value in Left=0 Top=0 Right=$width Bottom=$height FrameRate=$rate; do
     /d "${value#*=}" /f </dev/null >/dev/null 2>&1
 done
 count=$(wc -w <<<"$formats")
-bench_animate $((repeat * count * 2 * (seconds + 60))) "$width" "$height"
+bench_animate $((repeat * count * 2 * (seconds + 60 + 5 * pauses))) "$width" "$height"
 
 name_of() { case $1 in 0) echo MPEG-2 ;; 1) echo "Windows Media 9" ;; 2) echo MPEG-1 ;; 3) echo "Windows Media MPEG4" ;; esac; }
 kbps_of() { [ "$1" = 0 ] && echo 6000 || echo 3000; }
@@ -110,7 +119,12 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
       continue
     fi
     read -r vend aend vkbps <<<"$(figures "$file")"
-    delivered=$(sed -n 's/.*URevazaDarture: .* \([0-9]*\) frames delivered, \([0-9]*\) dropped.*/\1/p' "$log" | tail -n1)
+    [ -n "$keep" ] && cp "$log" "$out/driver-$protocol-$run.txt" "$keep/"
+    # The source's figures of each segment (one per run of its graph): delivered, late, busy,
+    # refused downstream + discarded at a pause.
+    read -r delivered late busy other <<<"$(tr -d '\r' <"$log" | sed -n \
+      's/.*URevazaDarture: .* \([0-9]*\) frames delivered, [0-9]* dropped (\([0-9]*\) late, \([0-9]*\) with downstream busy, \([0-9]*\) refused downstream, \([0-9]*\) at pause).*/\1 \2 \3 \4 \5/p' |
+      awk '{d += $1; l += $2; b += $3; o += $4 + $5} END {print d + 0, l + 0, b + 0, o + 0}')"
     t_cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v d="$vend" 'BEGIN {printf "%.3f", (b - a) / hz / d}')
     t_kept=$(awk -v n="${delivered:-0}" -v d="$vend" -v r="$rate" 'BEGIN {printf "%.1f%%", 100 * n / (d * r)}')
     echo "$protocol $run tavlo $t_cpu $vend $aend $vkbps $t_kept" >>"$results"
@@ -141,23 +155,32 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
         "$(awk -v v="$6" -v a="$7" 'BEGIN {printf "%+.3f", a - v}')"
     }
     row Tavlo "$t_kept" "$vkbps" "$t_cpu" "$ratio" "$vend" "$aend"
+    printf '%-20s %3s %-7s lost: %s late, %s with the encoder busy, %s other\n' "" "" "" "$late" "$busy" "$other"
     row ffmpeg "$f_kept" "$fvkbps" "$f_cpu" "" "$fvend" "$faend"
     rm -f "$theirs" "$file"
   done
 done
 
 echo
-echo "Median over the runs, CPU per recorded second (Tavlo / ffmpeg):"
+echo "Medians over the runs (Tavlo / ffmpeg): frames kept (goal >= 99.5 %), CPU per recorded second,"
+echo "their ratio (goal <= 1.5), audio end minus video end (goal: within one frame, $(awk -v r="$rate" 'BEGIN {printf "%.3f", 1 / r}') s)"
 for protocol in $formats; do
   awk -v p="$protocol" -v name="$(name_of "$protocol")" '
-    $1 == p && $3 == "tavlo" {t[$2] = $4} $1 == p && $3 == "ffmpeg" {f[$2] = $4}
+    function median(a, n,   i, j, x) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $1 == p && $3 == "tavlo" {tc[$2] = $4; tav[$2] = $6 - $5; tk[$2] = $8 + 0}
+    $1 == p && $3 == "ffmpeg" {fc[$2] = $4; fav[$2] = $6 - $5; fk[$2] = $8 + 0}
     END {
       n = 0
-      for (r in t) if (r in f && f[r] > 0) r_[++n] = t[r] / f[r]
+      for (r in tc) if (r in fc && fc[r] > 0) {
+        ++n; ratio[n] = tc[r] / fc[r]; a[n] = tk[r]; b[n] = fk[r]; c[n] = tc[r]; d[n] = fc[r]
+        e[n] = tav[r]; f[n] = fav[r]
+      }
       if (!n) { printf "  %-20s no complete pair\n", name; exit }
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (r_[j] < r_[i]) { x = r_[i]; r_[i] = r_[j]; r_[j] = x }
-      m = n % 2 ? r_[(n + 1) / 2] : (r_[n / 2] + r_[n / 2 + 1]) / 2
-      printf "  %-20s %.2f (of %d run(s): goal <= 1.5)\n", name, m, n
+      printf "  %-20s kept %5.1f%% / %5.1f%%   CPU/s %.3f / %.3f   ratio %.2f   a-v %+.3f / %+.3f   (%d run(s))\n",
+        name, median(a, n), median(b, n), median(c, n), median(d, n), median(ratio, n), median(e, n), median(f, n), n
     }' "$results"
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (2 cores)"

@@ -19,6 +19,8 @@ HRESULT DeliveryQueue::Start() {
   delivered_ = 0;
   refused_ = 0;
   last_error_ = S_OK;
+  receive_time_.Reset();
+  most_pending_ = 0;
   try {
     thread_ = std::thread(&DeliveryQueue::Run, this);
   } catch (...) {
@@ -49,6 +51,7 @@ void DeliveryQueue::ClearLocked() {
 void DeliveryQueue::Enqueue(const Item& item, std::unique_lock<std::mutex>&) {
   if (item.sample) item.sample->AddRef();
   items_.push_back(item);
+  if (items_.size() > most_pending_) most_pending_ = items_.size();
   changed_.notify_all();
 }
 
@@ -141,8 +144,10 @@ void DeliveryQueue::Run() {
 
     HRESULT hr = S_OK;
     switch (item.kind) {
-      case Item::kSample:
+      case Item::kSample: {
+        const int64_t began = NowMicroseconds();
         hr = pin_->Deliver(item.sample);
+        receive_time_.Add(NowMicroseconds() - began);
         item.sample->Release();
         if (hr == S_OK) {
           ++delivered_;
@@ -151,6 +156,7 @@ void DeliveryQueue::Run() {
           if (FAILED(hr)) last_error_ = hr;
         }
         break;
+      }
       case Item::kEndOfStream:
         pin_->DeliverEndOfStream();
         break;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "peers/dshow_base/dshow.h"
+#include "peers/dshow_base/duration_figure.h"
 
 namespace dsb {
 
@@ -49,6 +50,9 @@ class DeliveryQueue {
   uint64_t Refused() const { return refused_; }    // Receive returned an error or S_FALSE
   HRESULT LastError() const { return last_error_; }
   size_t Pending();
+  // How long the peer took to receive each sample, and the most samples ever waiting.
+  const DurationFigure& ReceiveTime() const { return receive_time_; }
+  size_t MostPending() const { return most_pending_; }
 
  private:
   struct Item {
@@ -75,6 +79,8 @@ class DeliveryQueue {
   std::atomic<uint64_t> delivered_{0};
   std::atomic<uint64_t> refused_{0};
   std::atomic<HRESULT> last_error_{S_OK};
+  DurationFigure receive_time_;
+  std::atomic<size_t> most_pending_{0};
 };
 
 }  // namespace dsb

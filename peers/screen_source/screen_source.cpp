@@ -17,6 +17,9 @@ namespace {
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr size_t kQueueDepth = 6;  // frames waiting for delivery before new ones are dropped
 constexpr long kBuffers = kQueueDepth + 2;  // the queued ones, one being filled, one downstream
+// Slots a late grab may still fill (about 70 ms at 30 fps): their pictures are a little newer
+// than their times say, which no one sees, while a dropped slot shows as a stutter.
+constexpr int64_t kCatchUpSlots = 2;
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))
@@ -144,6 +147,8 @@ void CapturePin::StartStream(const CaptureConfig& config) {
   dropped_late_ = 0;
   dropped_busy_ = 0;
   captured_ = 0;
+  grab_time_.Reset();
+  lateness_.Reset();
   if (run_event_) ResetEvent(run_event_);
 }
 
@@ -175,6 +180,12 @@ void CapturePin::StopStream() {
                 static_cast<long>(dropped_late_), static_cast<long>(dropped_busy_),
                 static_cast<unsigned long>(Queue().Refused()),
                 static_cast<unsigned long>(DiscardedByPause()));
+  dsb::DebugLog(L"URevazaDarture: a grab took %.1f ms (longest %.1f), began %.1f ms after its "
+                L"slot (latest %.1f); downstream received a frame in %.1f ms (longest %.1f); "
+                L"%lu frames queued at most",
+                grab_time_.MeanMs(), grab_time_.LongestMs(), lateness_.MeanMs(),
+                lateness_.LongestMs(), Queue().ReceiveTime().MeanMs(),
+                Queue().ReceiveTime().LongestMs(), static_cast<unsigned long>(Queue().MostPending()));
 }
 
 long CapturePin::TotalDropped() {
@@ -223,14 +234,20 @@ HRESULT CapturePin::Produce() {
     WaitForStop(static_cast<DWORD>((due - now + 9999) / 10000));
     return S_OK;
   }
-  // Slots that have fully passed are lost: count them instead of delivering them late.
+  // A grab that fell behind (a slow grab, a thread that did not get to run) catches up: the
+  // slots that passed are grabbed back to back under their own times while it is at most
+  // kCatchUpSlots behind the current slot; slots further back are counted dropped.
   int64_t current = now * rate / kSecond;
-  if (current > next_frame_) {
-    dropped_late_ += static_cast<long>(current - next_frame_);
-    next_frame_ = current;
+  if (current - next_frame_ > kCatchUpSlots) {
+    dropped_late_ += static_cast<long>(current - kCatchUpSlots - next_frame_);
+    next_frame_ = current - kCatchUpSlots;
   }
 
-  if (CaptureFrame() == VFW_E_NOT_COMMITTED) {
+  lateness_.Add((now - SlotStart(next_frame_)) / 10);
+  const int64_t began = dsb::NowMicroseconds();
+  const HRESULT captured = CaptureFrame();
+  grab_time_.Add(dsb::NowMicroseconds() - began);
+  if (captured == VFW_E_NOT_COMMITTED) {
     // Downstream stopped before us: wait for our own stop.
     WaitForStop(static_cast<DWORD>(kSecond / rate / 10000));
   }

@@ -1,11 +1,13 @@
 // "URevazaDarture": the screen-capture source. It captures the registry's rectangle with GDI
 // at the registry's frame rate and delivers timestamped RGB24 (or RGB32) frames from its
-// output pin "Capture", paced to the graph clock; a frame that cannot be delivered in its
-// slot is dropped and counted, never queued late.
+// output pin "Capture", paced to the graph clock on a steady schedule of frame slots. A grab
+// that falls a slot or two behind catches up with grabs back to back; slots further back, and
+// frames the encoder's queue has no room for, are dropped and counted, never queued late.
 #pragma once
 #include <atomic>
 #include <mutex>
 
+#include "peers/dshow_base/duration_figure.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/source_pin.h"
 #include "peers/screen_source/capture_config.h"
@@ -100,9 +102,11 @@ class CapturePin : public dsb::SourcePin,
   std::atomic<bool> resync_{true};
   HANDLE run_event_;  // manual reset: set while running
   std::mutex producing_;  // held while a frame is captured and queued
-  std::atomic<long> dropped_late_{0};  // slots that passed before the producer got to them
+  std::atomic<long> dropped_late_{0};  // slots too far back when the producer got to them
   std::atomic<long> dropped_busy_{0};  // no free buffer or a full queue
   std::atomic<long> captured_{0};
+  dsb::DurationFigure grab_time_;  // grab, conversion and queueing of a frame
+  dsb::DurationFigure lateness_;   // how long after its slot began a frame's grab started
 
   ULONG push_flags_ = 0;
   REFERENCE_TIME stream_offset_ = 0;

@@ -2,9 +2,11 @@
 // line and the recording info box once a second, presses Record again to stop, and reports the
 // file. Used by ./run --record and by the end-to-end test of a recording.
 //
-//   record_from_panel SECONDS PROGRAM_FOLDER [SOUND]
+//   record_from_panel [-p PAUSES] SECONDS PROGRAM_FOLDER [SOUND]
 //
-// With SOUND (a WAV file), the sound plays in a loop while the recording runs.
+// With SOUND (a WAV file), the sound plays in a loop while the recording runs. With -p, the
+// recording is paused PAUSES times with the panel's Play/Pause button, evenly through SECONDS of
+// recording, and resumed about 1.5 s later each time ("pause=" and "resume=" lines).
 // Prints what the panel shows, then "file=<path of the recording>" and "stopped=<status>".
 // Exit code 0 when a recording started and stopped without any message box.
 #include <cstdio>
@@ -50,10 +52,27 @@ int Fail(const char* what) {
   return 1;
 }
 
+// Presses Play/Pause and waits for the status line to begin with `expect`.
+bool PressPlayPause(HWND panel, HWND status, const std::string& expect, const char* what) {
+  ClickAt(panel, RunningTavlo::kPlayPauseButton.x, RunningTavlo::kPlayPauseButton.y);
+  if (!WaitFor(60000, [&] { return TextOf(status).rfind(expect, 0) == 0; })) {
+    std::printf("status: %s\n", TextOf(status).c_str());
+    return false;
+  }
+  std::printf("%s=%s\n", what, TextOf(status).c_str());
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return Fail("usage: record_from_panel SECONDS PROGRAM_FOLDER");
+  int pauses = 0;
+  if (argc > 2 && std::string(argv[1]) == "-p") {
+    pauses = std::atoi(argv[2]);
+    argc -= 2;
+    argv += 2;
+  }
+  if (argc < 3 || pauses < 0) return Fail("usage: record_from_panel [-p PAUSES] SECONDS PROGRAM_FOLDER");
   const int seconds = std::atoi(argv[1]);
   const std::string program = argv[2];
   setvbuf(stdout, nullptr, _IONBF, 0);
@@ -86,10 +105,24 @@ int main(int argc, char** argv) {
   const std::string name = TextOf(status).substr(recordingPrefix.size());
   if (argc > 3 && !PlaySoundA(argv[3], nullptr, SND_ASYNC | SND_FILENAME | SND_LOOP | SND_NODEFAULT))
     return Fail("the sound does not play");
-  const DWORD started = GetTickCount();
+  DWORD started = GetTickCount();
+  DWORD recordedMs = 0;  // before the last resume
+  int paused = 0;
   std::string lastInfo;
-  while (GetTickCount() - started < DWORD(seconds) * 1000) {
+  while (recordedMs + (GetTickCount() - started) < DWORD(seconds) * 1000) {
     AnswerBoxes();
+    if (paused < pauses &&
+        recordedMs + (GetTickCount() - started) >= DWORD(seconds) * 1000 * (paused + 1) / (pauses + 1)) {
+      recordedMs += GetTickCount() - started;
+      if (!PressPlayPause(panel, status, "Recording Paused", "pause"))
+        return Fail("the recording did not pause");
+      Sleep(1500);
+      if (!PressPlayPause(panel, status, recordingPrefix, "resume"))
+        return Fail("the recording did not resume");
+      started = GetTickCount();
+      ++paused;
+      continue;
+    }
     std::string info = TextOf(GetDlgItem(panel, RunningTavlo::kInfoBox));
     for (char& c : info)
       if (c == '\r' || c == '\n') c = ' ';

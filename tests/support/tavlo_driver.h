@@ -61,6 +61,7 @@ struct RunningTavlo {
   static constexpr int kStatusLine = 1038;
   static constexpr int kInfoBox = 118;
   static constexpr POINT kRecordButton = {30, 134};
+  static constexpr POINT kPlayPauseButton = {100, 130};
   static constexpr POINT kSettingsButton = {260, 50};
 
   Process process;
