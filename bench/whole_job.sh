@@ -19,7 +19,7 @@
 #   defaults: 30 s, 2 repeats, formats "1 3 0 2" (Settings.ini's Protocol: 1 Windows Media 9,
 #   3 Windows Media MPEG4, 0 MPEG-2, 2 MPEG-1). -p pauses Tavlo's recording PAUSES times with
 #   the panel's Play/Pause button (about 1.5 s each, evenly through SECONDS of recording; ffmpeg
-#   records SECONDS straight). -k keeps Tavlo's debug logs and the drivers' reports in DIR.
+#   records SECONDS straight). -k keeps Tavlo's recordings, debug logs and the drivers' reports in DIR.
 #   A short try: bench/whole_job.sh -s 8 -r 1
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -157,6 +157,7 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
     row Tavlo "$t_kept" "$vkbps" "$t_cpu" "$ratio" "$vend" "$aend"
     printf '%-20s %3s %-7s lost: %s late, %s with the encoder busy, %s other\n' "" "" "" "$late" "$busy" "$other"
     row ffmpeg "$f_kept" "$fvkbps" "$f_cpu" "" "$fvend" "$faend"
+    [ -n "$keep" ] && mv "$file" "$keep/tavlo-$protocol-$run.$(ext_of "$protocol")"
     rm -f "$theirs" "$file"
   done
 done
