@@ -36,10 +36,10 @@ void ShutDownRoutine() {
   if (KeepRecording()) return;
   EndVidgrabAtShutDown();  // "packet ready" 100 to vidgrab, then a second's grace
   PostCloseTo(proto::kTitleMeter);
-  if (m_pMC) m_pMC->Stop();
+  if (g_graphSet.m_pMC) g_graphSet.m_pMC->Stop();
   // Every filter and interface of the graph set is released; nothing is created again.
-  RemoveAndReleaseFilters();
-  ReleaseGraphInterfaces();
+  g_graphSet.RemoveAndReleaseFilters();
+  g_graphSet.ReleaseInterfaces();
   CoUninitialize();
   PostCloseTo(proto::kTitleRelay);
   ExitProcess(0);

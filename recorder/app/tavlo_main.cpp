@@ -25,7 +25,7 @@ class Vendral : public Application {
     ComputeProgramFolder();
     // The GUI thread is a single-threaded apartment. The graph set lives from here to the
     // shut-down; its events go to the settings window once that exists.
-    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || FAILED(CreateGraphSet())) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) || FAILED(g_graphSet.Create())) {
       ShowMessage("Cannot Initialize DirectX");
       return false;
     }

@@ -13,7 +13,7 @@
 #include "recorder/audio/relay_receiver.h"
 #include "recorder/audio/uad_flag.h"
 #include "recorder/engine/audio_test_graph.h"
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/combo_list.h"
 #include "recorder/settings/settings_dialog.h"
@@ -143,7 +143,7 @@ void AudioTestDlg::SetBusy(bool busy) {
 void AudioTestDlg::DeviceTest() {
   SendMeterCommand(unsigned(proto::kMeterHide));
   if (!BuildAudioTestGraph()) {
-    ResetGraphFor(GraphUser::kAudioTest);
+    g_graphSet.ResetFor(GraphUser::kAudioTest);
     return;
   }
   recordingOk_ = false;
@@ -178,7 +178,7 @@ void AudioTestDlg::DeviceTest() {
     if (HWND meter = FindWindowByTitle(proto::kTitleMeter)) ShowWindow(meter, SW_SHOWMINIMIZED);
   }
   PumpWait(1000);
-  ResetGraphFor(GraphUser::kAudioTest);
+  g_graphSet.ResetFor(GraphUser::kAudioTest);
 }
 
 void AudioTestDlg::PlayTestSounds() {
@@ -232,7 +232,7 @@ void AudioTestDlg::NotAvailable() {
 void AudioTestDlg::OnOK() {
   if (busy_) return;
   PostMeterCommand(unsigned(proto::kMeterHide));
-  ResetGraphFor(GraphUser::kAudioTest);
+  g_graphSet.ResetFor(GraphUser::kAudioTest);
   if (!g_settings.audioSource[0] && !g_settings.audioTrell) {
     ShowMessage("No audio source is selected. Please select an audio source");
     return;
@@ -267,7 +267,7 @@ void AudioTestDlg::OnCancel() {
   // relay test that heard the sound has saved them so): recordings need it.
   if (startedRelay_ && !g_settings.audioTrell) PostCloseRelayWindow();
   PostMeterCommand(unsigned(proto::kMeterHide));
-  ResetGraphFor(GraphUser::kAudioTest);
+  g_graphSet.ResetFor(GraphUser::kAudioTest);
   Closed(IDCANCEL);
 }
 
@@ -281,11 +281,11 @@ void AudioTestDlg::Closed(INT_PTR code) {
 void OpenAudioTestWindow() {
   // The window holds the graph set from its opening to its closing: a recording or the player
   // that holds it keeps it, and no recording starts while the test window is open.
-  if (!TakeGraph(GraphUser::kAudioTest)) return;
+  if (!g_graphSet.Take(GraphUser::kAudioTest)) return;
   AudioTestDlg dialog;
   dialog.DoModal(g_mainFrame);
   // OK and Cancel have reset the graph set.
-  LetGoOfGraph(GraphUser::kAudioTest);
+  g_graphSet.LetGo(GraphUser::kAudioTest);
 }
 
 void FeedAudioTestDetection(int left, int right) {

@@ -117,12 +117,12 @@ HRESULT AddAsfWriter(const char* currentFile, IGraphBuilder* graph) {
 
   IBaseFilter* created = nullptr;
   HRESULT hr = CreateFilter(CLSID_WMAsfWriter, &created);
-  StoreRoleFilter(kRoleAsfWriter, created);
+  g_graphSet.StoreRoleFilter(kRoleAsfWriter, created);
   if (FAILED(hr)) {
     Trace("\r\nFailed to create WMAsfWriter filter!  hr=0x%x\n", unsigned(hr));
     return hr;
   }
-  IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+  IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
 
   ComPtr<IFileSinkFilter2> sink;
   hr = writer->QueryInterface(IID_IFileSinkFilter2, sink.outVoid());

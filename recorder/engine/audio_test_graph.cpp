@@ -9,19 +9,20 @@
 
 int BuildAudioTestGraph() {
   ComPtr<IFilterGraph> graph;
-  if (!m_pGB || FAILED(m_pGB->QueryInterface(IID_IFilterGraph, graph.outVoid())) || !graph) {
+  if (!g_graphSet.m_pGB ||
+      FAILED(g_graphSet.m_pGB->QueryInterface(IID_IFilterGraph, graph.outVoid())) || !graph) {
     ShowMessage("Cannot query FilterGraph");
     return 0;
   }
 
   IBaseFilter* audio = FindAndAddFilter(CLSID_AudioInputDeviceCategory, g_settings.audioSource);
-  StoreRoleFilter(kRoleAudioCapture, audio);
+  g_graphSet.StoreRoleFilter(kRoleAudioCapture, audio);
   if (!audio) {
     ShowMessageF(0, "Cannot install audio %s filter", g_settings.audioSource);
     return 0;
   }
   IBaseFilter* wav = FindAndAddFilter(CLSID_LegacyAmFilterCategory, "WAV Dest");
-  StoreRoleFilter(kRoleWaveWriter, wav);
+  g_graphSet.StoreRoleFilter(kRoleWaveWriter, wav);
   if (!wav) {
     ShowMessageF(0, "Cannot install %s filter", "WAV Dest");
     return 0;
@@ -43,7 +44,8 @@ int BuildAudioTestGraph() {
               g_outputPinNames.names[0].c_str());
   ComPtr<IPin> out(GetPin(audio, kPinOutput, g_settings.audioOutput));
   TracePin("pOutAudio", out.get());
-  const HRESULT hr = out && in ? m_pGB->ConnectDirect(out.get(), in.get(), nullptr) : E_POINTER;
+  const HRESULT hr =
+      out && in ? g_graphSet.m_pGB->ConnectDirect(out.get(), in.get(), nullptr) : E_POINTER;
   if (FAILED(hr)) {
     ShowMessage("Cannot connect test Audio Source to WAV Dest");
     return 0;

@@ -117,7 +117,7 @@ IBaseFilter* FindAndAddFilter(REFCLSID category, const char* name) {
   if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wide, 261)) wide[0] = L'\0';
   wide[260] = L'\0';
   // Called without a filter too: the failure is traced and the caller decides.
-  HRESULT hr = m_pGB ? m_pGB->AddFilter(filter, wide) : E_POINTER;
+  HRESULT hr = g_graphSet.m_pGB ? g_graphSet.m_pGB->AddFilter(filter, wide) : E_POINTER;
   if (SUCCEEDED(hr))
     Trace("\r\nAdd %s filter OK.  hr=0x%x", name, static_cast<unsigned>(hr));
   else

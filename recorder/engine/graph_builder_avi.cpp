@@ -34,20 +34,20 @@ bool MakeAviOutput(const wchar_t* path) {
   Trace("\r\nSetOutputFileName not implemented: adding AVI Mux and File writer");
   IBaseFilter* made = nullptr;
   CreateFilter(CLSID_AviDest, &made);
-  StoreRoleFilter(kRoleMultiplexer, made);
+  g_graphSet.StoreRoleFilter(kRoleMultiplexer, made);
   if (!made) {
     ShowMessageF(0, "Cannot install %s filter", "Mux");
     return false;
   }
   made = nullptr;
   CreateFilter(CLSID_FileWriter, &made);
-  StoreRoleFilter(kRoleMuxFileSink, made);
+  g_graphSet.StoreRoleFilter(kRoleMuxFileSink, made);
   if (!made) {
     ShowMessageF(0, "Cannot install %s filter", "File Writer");
     return false;
   }
-  IBaseFilter* mux = RoleFilter(kRoleMultiplexer);
-  IBaseFilter* writer = RoleFilter(kRoleMuxFileSink);
+  IBaseFilter* mux = g_graphSet.RoleFilter(kRoleMultiplexer);
+  IBaseFilter* writer = g_graphSet.RoleFilter(kRoleMuxFileSink);
 
   ComPtr<IFileSinkFilter> sink;
   if (FAILED(writer->QueryInterface(IID_IFileSinkFilter, sink.outVoid())) ||
@@ -63,14 +63,14 @@ bool MakeAviOutput(const wchar_t* path) {
     interleaving->put_Mode(INTERLEAVE_FULL);
   interleaving.reset();
 
-  HRESULT hr = m_pGB->AddFilter(mux, L"AVI Mux");
-  if (SUCCEEDED(hr)) hr = m_pGB->AddFilter(writer, L"File writer");
+  HRESULT hr = g_graphSet.m_pGB->AddFilter(mux, L"AVI Mux");
+  if (SUCCEEDED(hr)) hr = g_graphSet.m_pGB->AddFilter(writer, L"File writer");
   ComPtr<IPin> muxOut(FirstPin(mux, PINDIR_OUTPUT));
   ComPtr<IPin> writerIn(FirstPin(writer, PINDIR_INPUT));
   TracePin("pOutMux", muxOut.get());
   TracePin("pInpWriter", writerIn.get());
   if (SUCCEEDED(hr))
-    hr = muxOut && writerIn ? m_pGB->ConnectDirect(muxOut.get(), writerIn.get(), nullptr)
+    hr = muxOut && writerIn ? g_graphSet.m_pGB->ConnectDirect(muxOut.get(), writerIn.get(), nullptr)
                             : E_POINTER;
   if (FAILED(hr)) {
     Trace("\r\nAVI output not connected  hr=0x%x", unsigned(hr));
@@ -87,16 +87,16 @@ bool SetAviOutput() {
   WidePath(g_currentFile.ansi, path);
   IBaseFilter* mux = nullptr;
   IFileSinkFilter* sink = nullptr;
-  const HRESULT hr = m_pCapture
-                         ? m_pCapture->SetOutputFileName(&MEDIASUBTYPE_Avi, path, &mux, &sink)
-                         : E_POINTER;
+  const HRESULT hr = g_graphSet.m_pCapture ? g_graphSet.m_pCapture->SetOutputFileName(
+                                                 &MEDIASUBTYPE_Avi, path, &mux, &sink)
+                                           : E_POINTER;
   Trace("\r\nSetOutputFileName  hr=0x%x pMux=0x%llx", unsigned(hr), PointerBits(mux));
   if (hr == E_NOTIMPL) {
     if (mux) mux->Release();
     if (sink) sink->Release();
     return MakeAviOutput(path);
   }
-  StoreRoleFilter(kRoleMultiplexer, SUCCEEDED(hr) ? mux : nullptr);
+  g_graphSet.StoreRoleFilter(kRoleMultiplexer, SUCCEEDED(hr) ? mux : nullptr);
   if (FAILED(hr) && mux) mux->Release();
   // The writer the builder added is kept too, so the graph reset removes it with the rest.
   IBaseFilter* writer = nullptr;
@@ -104,22 +104,23 @@ bool SetAviOutput() {
     sink->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&writer));
     sink->Release();
   }
-  StoreRoleFilter(kRoleMuxFileSink, writer);
-  if (RoleFilter(kRoleMultiplexer)) return true;
+  g_graphSet.StoreRoleFilter(kRoleMuxFileSink, writer);
+  if (g_graphSet.RoleFilter(kRoleMultiplexer)) return true;
   ShowMessageF(0, "Cannot configure %s", "Mux");
   return false;
 }
 
 void RenderTraced(const char* what, IBaseFilter* source, IBaseFilter* intermediate,
                   IBaseFilter* sink) {
-  const HRESULT hr = m_pCapture->RenderStream(nullptr, nullptr, source, intermediate, sink);
+  const HRESULT hr =
+      g_graphSet.m_pCapture->RenderStream(nullptr, nullptr, source, intermediate, sink);
   Trace("\r\nRenderStream %s  hr=0x%x", what, unsigned(hr));
 }
 
 void SuggestAudioBuffers(IBaseFilter* audio) {
   ComPtr<IAMBufferNegotiation> negotiation;
-  m_pCapture->FindInterface(nullptr, nullptr, audio, IID_IAMBufferNegotiation,
-                            negotiation.outVoid());
+  g_graphSet.m_pCapture->FindInterface(nullptr, nullptr, audio, IID_IAMBufferNegotiation,
+                                       negotiation.outVoid());
   if (!negotiation) {
     ShowMessage("No pbn");
     return;
@@ -201,7 +202,7 @@ void ConfigureCodec(IBaseFilter* codec) {
 }  // namespace
 
 int BuildMpeg4AviGraph(const RecordingParameters& p) {
-  if (!m_pGB || !m_pCapture) {
+  if (!g_graphSet.m_pGB || !g_graphSet.m_pCapture) {
     ShowMessage("Cannot query FilterGraph");
     return 0;
   }
@@ -211,23 +212,23 @@ int BuildMpeg4AviGraph(const RecordingParameters& p) {
     return 0;
 
   // The converter is optional: without it the codec is connected straight to the source.
-  StoreRoleFilter(kRoleColorConverter,
-                  FindAndAddFilter(CLSID_LegacyAmFilterCategory, "Color Space Converter"));
+  g_graphSet.StoreRoleFilter(
+      kRoleColorConverter, FindAndAddFilter(CLSID_LegacyAmFilterCategory, "Color Space Converter"));
   if (!AddFilterInRole(kRoleVideoEncoder, CLSID_VideoCompressorCategory,
                        "Microsoft MPEG-4 Video Codec V3", "MPEG-4 Encoder"))
     return 0;
 
-  IBaseFilter* mux = RoleFilter(kRoleMultiplexer);
-  IBaseFilter* codec = RoleFilter(kRoleVideoEncoder);
-  RenderTraced("screen to codec", RoleFilter(kRoleScreenSource), RoleFilter(kRoleColorConverter),
-               codec);
+  IBaseFilter* mux = g_graphSet.RoleFilter(kRoleMultiplexer);
+  IBaseFilter* codec = g_graphSet.RoleFilter(kRoleVideoEncoder);
+  RenderTraced("screen to codec", g_graphSet.RoleFilter(kRoleScreenSource),
+               g_graphSet.RoleFilter(kRoleColorConverter), codec);
   SetCodecOutputRate(codec, p);
   RenderTraced("codec to mux", codec, nullptr, mux);
 
   if (!AddFilterInRole(kRoleAudioCapture, CLSID_AudioInputDeviceCategory, g_settings.audioSource,
                        g_settings.audioSource))
     return 0;
-  IBaseFilter* audio = RoleFilter(kRoleAudioCapture);
+  IBaseFilter* audio = g_graphSet.RoleFilter(kRoleAudioCapture);
   SuggestAudioBuffers(audio);
   RenderTraced("audio to mux", audio, nullptr, mux);
 

@@ -6,7 +6,7 @@
 bool AddFilterInRole(FilterRole role, REFCLSID category, const char* name,
                      const char* displayName) {
   IBaseFilter* filter = FindAndAddFilter(category, name);
-  StoreRoleFilter(role, filter);
+  g_graphSet.StoreRoleFilter(role, filter);
   if (filter) return true;
   ShowMessageF(0, "Cannot install %s filter", displayName);
   return false;
@@ -20,8 +20,9 @@ bool ConnectNamedPins(IBaseFilter* from, const char* outPin, const char* outVari
   ComPtr<IPin> in(GetPin(to, kPinInput, inPin));
   TracePin(inVariable, in.get());
   // Without both pins there is nothing to connect; the graph is not asked with a null pin.
-  const HRESULT hr =
-      out && in && m_pGB ? m_pGB->ConnectDirect(out.get(), in.get(), nullptr) : E_POINTER;
+  const HRESULT hr = out && in && g_graphSet.m_pGB
+                         ? g_graphSet.m_pGB->ConnectDirect(out.get(), in.get(), nullptr)
+                         : E_POINTER;
   if (SUCCEEDED(hr)) return true;
   ShowMessage(failure);
   return false;

@@ -121,13 +121,14 @@ int BuildMpegGraph() {
   if (!AddFilterInRole(kRoleMultiplexer, CLSID_LegacyAmFilterCategory,
                        "MainConcept MPEG Multiplexer-Plus", "Mux"))
     return 0;
-  if (!SetModuleParameterKeepingType(RoleFilter(kRoleMultiplexer), kMuxParamOutputType, 1))
+  if (!SetModuleParameterKeepingType(g_graphSet.RoleFilter(kRoleMultiplexer), kMuxParamOutputType,
+                                     1))
     ShowMessage("MPEG Multiplexer cannot be configured");
 
   if (!AddFilterInRole(kRoleMpegSink, CLSID_LegacyAmFilterCategory, "MainConcept Sink Filter",
                        "File Writer"))
     return 0;
-  IBaseFilter* sink = RoleFilter(kRoleMpegSink);
+  IBaseFilter* sink = g_graphSet.RoleFilter(kRoleMpegSink);
   ComPtr<IFileSinkFilter> fileSink;
   if (FAILED(sink->QueryInterface(IID_IFileSinkFilter, fileSink.outVoid())) || !fileSink) {
     ShowMessageF(0, "Cannot query %s filter", "File Sink");
@@ -154,13 +155,13 @@ int BuildMpegGraph() {
 }
 
 int ConnectMpegGraph(const RecordingParameters& p) {
-  IBaseFilter* audio = RoleFilter(kRoleAudioCapture);
-  IBaseFilter* audioEncoder = RoleFilter(kRoleAudioEncoder);
-  IBaseFilter* screen = RoleFilter(kRoleScreenSource);
-  IBaseFilter* encoder = RoleFilter(kRoleVideoEncoder);
-  IBaseFilter* mux = RoleFilter(kRoleMultiplexer);
-  IBaseFilter* marker = RoleFilter(kRoleTimeMarker);
-  IBaseFilter* sink = RoleFilter(kRoleMpegSink);
+  IBaseFilter* audio = g_graphSet.RoleFilter(kRoleAudioCapture);
+  IBaseFilter* audioEncoder = g_graphSet.RoleFilter(kRoleAudioEncoder);
+  IBaseFilter* screen = g_graphSet.RoleFilter(kRoleScreenSource);
+  IBaseFilter* encoder = g_graphSet.RoleFilter(kRoleVideoEncoder);
+  IBaseFilter* mux = g_graphSet.RoleFilter(kRoleMultiplexer);
+  IBaseFilter* marker = g_graphSet.RoleFilter(kRoleTimeMarker);
+  IBaseFilter* sink = g_graphSet.RoleFilter(kRoleMpegSink);
 
   if (!ConnectNamedPins(audio, g_settings.audioOutput, "pOutAudio", audioEncoder, "XForm In",
                         "pInpAudioEncoder", "Cannot connect Audio to Encoder"))

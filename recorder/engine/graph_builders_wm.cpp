@@ -14,8 +14,8 @@ int BuildWindowsMediaGraph(const RecordingParameters& p) {
                        "Screen Capture"))
     return 0;
 
-  const HRESULT hr = AddAsfWriter(g_currentFile.ansi, m_pGB);
-  Trace("\r\npASFWriter=0x%llx", PointerBits(RoleFilter(kRoleAsfWriter)));
+  const HRESULT hr = AddAsfWriter(g_currentFile.ansi, g_graphSet.m_pGB);
+  Trace("\r\npASFWriter=0x%llx", PointerBits(g_graphSet.RoleFilter(kRoleAsfWriter)));
   if (FAILED(hr)) {
     ShowMessage("Cannot install ASF Writer");
     return 0;
@@ -31,26 +31,28 @@ int BuildWindowsMediaGraph(const RecordingParameters& p) {
 }
 
 int ConnectWindowsMediaGraph(const RecordingParameters& p) {
-  IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+  IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
   if (!p.videoOnly) {
-    IBaseFilter* wrapper = RoleFilter(kRoleAcmWrapper);
-    if (!ConnectNamedPins(RoleFilter(kRoleAudioCapture), g_settings.audioOutput, "pOutAudio",
-                          wrapper, "Input", "pInpWrapper", "Cannot connect Audio to Wrapper") ||
+    IBaseFilter* wrapper = g_graphSet.RoleFilter(kRoleAcmWrapper);
+    if (!ConnectNamedPins(g_graphSet.RoleFilter(kRoleAudioCapture), g_settings.audioOutput,
+                          "pOutAudio", wrapper, "Input", "pInpWrapper",
+                          "Cannot connect Audio to Wrapper") ||
         !ConnectNamedPins(wrapper, "Output", "pOutWrapper", writer, "Audio Input 01",
                           "pInpAudioEncoder", "Cannot connect Wrapper to Encoder"))
       return 0;
   }
   if (p.audioOnly) return 1;
 
-  IBaseFilter* screen = RoleFilter(kRoleScreenSource);
+  IBaseFilter* screen = g_graphSet.RoleFilter(kRoleScreenSource);
   ComPtr<IPin> capture(GetPin(screen, kPinOutput, "Capture"));
   TracePin("pOutScreen", capture.get());
   ComPtr<IPin> videoInput(GetPin(writer, kPinInput, "Video Input 01"));
   TracePin("pInpEncoder", videoInput.get());
   // The capture graph builder inserts whatever the connection needs.
-  const HRESULT hr = m_pCapture && screen && writer
-                         ? m_pCapture->RenderStream(nullptr, nullptr, screen, nullptr, writer)
-                         : E_POINTER;
+  const HRESULT hr =
+      g_graphSet.m_pCapture && screen && writer
+          ? g_graphSet.m_pCapture->RenderStream(nullptr, nullptr, screen, nullptr, writer)
+          : E_POINTER;
   if (FAILED(hr)) {
     ShowMessage("Cannot install Windows Media 9 codec");
     return 0;

@@ -8,21 +8,15 @@
 #include "recorder/engine/com_ptr.h"
 #include "recorder/engine/write_failure.h"
 #include "recorder/settings/settings_window_fields.h"
+#include "ui/message_box.h"
+#include "ui/pump_wait.h"
+#include "ui/trace.h"
 
-IGraphBuilder* m_pGB = nullptr;
-ICaptureGraphBuilder2* m_pCapture = nullptr;
-IMediaControl* m_pMC = nullptr;
-IMediaEventEx* m_pME = nullptr;
-IVideoWindow* pVW = nullptr;
-IBasicVideo* pBV = nullptr;
-IMediaPosition* pMP = nullptr;
-IMediaSeeking* pMS = nullptr;
-HANDLE g_graphEventHandle = nullptr;
-DWORD g_lastGraphEventTime = 0;
+GraphSet g_graphSet;
 
 namespace {
 
-IBaseFilter* g_roleFilters[kFilterRoleCount] = {};
+constexpr unsigned kGraphSettleMs = 1000;
 
 // Graph creation failures go to the debugger output only.
 void DebugOutput(const char* format, HRESULT hr) {
@@ -31,15 +25,15 @@ void DebugOutput(const char* format, HRESULT hr) {
   OutputDebugStringA(line);
 }
 
-bool AnyGraphInterface() {
+}  // namespace
+
+bool GraphSet::AnyInterface() const {
   return m_pGB || m_pCapture || m_pMC || m_pME || pVW || pBV || pMP || pMS;
 }
 
-}  // namespace
-
-HRESULT CreateGraphSet() {
+HRESULT GraphSet::Create() {
   // Creating over a live set would leak it (and the graph with everything in it).
-  if (AnyGraphInterface()) ReleaseGraphInterfaces();
+  if (AnyInterface()) ReleaseInterfaces();
 
   HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC, IID_IGraphBuilder,
                                 reinterpret_cast<void**>(&m_pGB));
@@ -77,17 +71,17 @@ HRESULT CreateGraphSet() {
   hr = m_pME->SetNotifyWindow(reinterpret_cast<OAHWND>(g_settingsWindow), kGraphNotifyMessage, 0);
   if (FAILED(hr)) return hr;
   OAEVENT event = 0;
-  if (SUCCEEDED(m_pME->GetEventHandle(&event))) g_graphEventHandle = reinterpret_cast<HANDLE>(event);
+  if (SUCCEEDED(m_pME->GetEventHandle(&event))) eventHandle = reinterpret_cast<HANDLE>(event);
   m_pME->CancelDefaultHandling(EC_REPAINT);
 
   return m_pGB->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&pMS));
 }
 
-void RouteGraphEventsTo(HWND window) {
+void GraphSet::RouteEventsTo(HWND window) {
   if (m_pME) m_pME->SetNotifyWindow(reinterpret_cast<OAHWND>(window), kGraphNotifyMessage, 0);
 }
 
-void ReleaseGraphInterfaces() {
+void GraphSet::ReleaseInterfaces() {
   if (m_pME) m_pME->SetNotifyWindow(0, 0, 0);
   ReleaseAndClear(m_pMC);
   ReleaseAndClear(m_pME);
@@ -98,12 +92,12 @@ void ReleaseGraphInterfaces() {
   // These two hold the graph as well; kept, the graph would outlive every reset.
   ReleaseAndClear(pMP);
   ReleaseAndClear(pMS);
-  g_graphEventHandle = nullptr;
+  eventHandle = nullptr;
 }
 
-HRESULT RemoveAndReleaseFilters() {
+HRESULT GraphSet::RemoveAndReleaseFilters() {
   HRESULT last = S_OK;
-  for (IBaseFilter*& filter : g_roleFilters) {
+  for (IBaseFilter*& filter : roleFilters_) {
     if (!filter) continue;
     if (m_pGB) last = m_pGB->RemoveFilter(filter);
     ReleaseAndClear(filter);
@@ -115,31 +109,61 @@ HRESULT RemoveAndReleaseFilters() {
   return last;
 }
 
-HRESULT RecreateGraphSet() {
-  ReleaseGraphInterfaces();
-  return CreateGraphSet();
+HRESULT GraphSet::Recreate() {
+  ReleaseInterfaces();
+  return Create();
 }
 
-int TakeGraphEvent() {
+int GraphSet::TakeEvent() {
   if (!m_pME) return 1;
   long code = 0;
   LONG_PTR param1 = 0, param2 = 0;
   if (SUCCEEDED(m_pME->GetEvent(&code, &param1, &param2, 0))) {
-    g_lastGraphEventTime = timeGetTime();
+    lastEventTime = timeGetTime();
     NoteGraphError(code, param1);  // a writer that cannot write ends the recording
     m_pME->FreeEventParams(code, param1, param2);
   }
   return 1;
 }
 
-IBaseFilter* RoleFilter(FilterRole role) { return g_roleFilters[role]; }
-
-void StoreRoleFilter(FilterRole role, IBaseFilter* filter) {
-  IBaseFilter* old = g_roleFilters[role];
-  g_roleFilters[role] = filter;
+void GraphSet::StoreRoleFilter(FilterRole role, IBaseFilter* filter) {
+  IBaseFilter* old = roleFilters_[role];
+  roleFilters_[role] = filter;
   if (old) old->Release();
 }
 
-void ReleaseRoleFilters() {
-  for (IBaseFilter*& filter : g_roleFilters) ReleaseAndClear(filter);
+void GraphSet::ReleaseRoleFilters() {
+  for (IBaseFilter*& filter : roleFilters_) ReleaseAndClear(filter);
+}
+
+bool GraphSet::Take(GraphUser user) {
+  if (holder_ == user) return true;
+  if (holder_ != GraphUser::kNobody) {
+    ShowMessage("Cannot access this function at this time");
+    return false;
+  }
+  holder_ = user;
+  return true;
+}
+
+bool GraphSet::ResetFor(GraphUser user) {
+  if (holder_ != GraphUser::kNobody && holder_ != user) return false;
+  // Held through the wait below: whatever runs meanwhile finds the set taken.
+  const GraphUser before = holder_;
+  holder_ = user;
+  if (m_pMC) m_pMC->Stop();
+  PumpWait(kGraphSettleMs);
+  RemoveAndReleaseFilters();
+  const HRESULT hr = Recreate();
+  if (FAILED(hr)) Trace("\r\nGraph set not created again: 0x%08x", unsigned(hr));
+  if (before == GraphUser::kNobody) holder_ = GraphUser::kNobody;
+  return true;
+}
+
+void GraphSet::LetGo(GraphUser user) {
+  if (holder_ == user) holder_ = GraphUser::kNobody;
+}
+
+void GraphSet::GiveBack(GraphUser user) {
+  if (ResetFor(user)) LetGo(user);
 }

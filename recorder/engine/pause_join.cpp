@@ -10,7 +10,7 @@
 #include "recorder/engine/clipweld_command.h"
 #include "recorder/engine/file_naming.h"
 #include "recorder/engine/file_naming_core.h"
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
@@ -87,14 +87,14 @@ void PauseOperation() {
 
   if (Panel().FocusRecordingsBrowser()) return;
 
-  if (GraphHeldBy(GraphUser::kPlayer) && m_pMC) {
+  if (g_graphSet.HeldBy(GraphUser::kPlayer) && g_graphSet.m_pMC) {
     OAFilterState state = State_Stopped;
-    if (SUCCEEDED(m_pMC->GetState(10, &state))) {
+    if (SUCCEEDED(g_graphSet.m_pMC->GetState(10, &state))) {
       if (state == State_Stopped || state == State_Paused) {
-        m_pMC->Run();  // playback goes on
+        g_graphSet.m_pMC->Run();  // playback goes on
         return;
       }
-      m_pMC->Stop();
+      g_graphSet.m_pMC->Stop();
       // Its closing runs the graph reset. The press stops playback: playing the current file
       // again at once would only restart it in a new window.
       Panel().ClosePlayer();
@@ -103,7 +103,7 @@ void PauseOperation() {
   }
 
   // Resume: a new segment for the same current file.
-  if (!GraphHeldBy(GraphUser::kPlayer) && R().pauseState == kPauseStatePaused &&
+  if (!g_graphSet.HeldBy(GraphUser::kPlayer) && R().pauseState == kPauseStatePaused &&
       !g_settings.audioTrell) {
     Panel().ShowPlayPauseButton(PlayPauseImage::kPause);
     R().pauseInProgress = false;

@@ -12,7 +12,7 @@
 #include "recorder/engine/graph_builder_avi.h"
 #include "recorder/engine/graph_builders_mpeg.h"
 #include "recorder/engine/graph_builders_wm.h"
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files.h"
@@ -147,7 +147,7 @@ int BuildGraph(int32_t w, int32_t h) {
 struct GraphBackUnlessRecording {
   ~GraphBackUnlessRecording() {
     if (!R().active && R().pauseState != kPauseStatePaused && g_stopDepth == 0)
-      LetGoOfGraph(GraphUser::kRecording);
+      g_graphSet.LetGo(GraphUser::kRecording);
   }
 };
 
@@ -156,7 +156,7 @@ struct GraphBackUnlessRecording {
 void RecordOperation() {
   if (R().startGuard) return;
   // The player or the audio test keeps what it holds; the user is told.
-  if (!TakeGraph(GraphUser::kRecording)) return;
+  if (!g_graphSet.Take(GraphUser::kRecording)) return;
   GraphBackUnlessRecording giveBack;
   R().startGuard = true;
 
@@ -233,13 +233,13 @@ void CommonStartSteps() {
 
 void InternalStart(bool resume) {
   CloseRegionFrame();
-  if (!GraphHeldBy(GraphUser::kRecording) || R().active) return;
+  if (!g_graphSet.HeldBy(GraphUser::kRecording) || R().active) return;
   if (!g_settings.audioSource[0]) {
     ShowMessage(
         "No audio source selected. Click OK and select an audio source from the audio source "
         "list.");
     // Nothing is recording: the audio test takes the graph set for itself.
-    if (!resume) LetGoOfGraph(GraphUser::kRecording);
+    if (!resume) g_graphSet.LetGo(GraphUser::kRecording);
     OpenAudioTestWindow();
     return;
   }
@@ -269,7 +269,8 @@ void InternalStart(bool resume) {
 
 int BuildAndRun() {
   ComPtr<IFilterGraph> filterGraph;
-  if (!m_pGB || FAILED(m_pGB->QueryInterface(IID_IFilterGraph, filterGraph.outVoid()))) {
+  if (!g_graphSet.m_pGB ||
+      FAILED(g_graphSet.m_pGB->QueryInterface(IID_IFilterGraph, filterGraph.outVoid()))) {
     ShowMessage("Cannot query FilterGraph");
     return 0;
   }
@@ -293,11 +294,11 @@ int BuildAndRun() {
 
   if (!BuildGraph(w, h)) return 0;
 
-  if (!m_pMC) {
+  if (!g_graphSet.m_pMC) {
     ShowMessage("Cannot run graph (2)");
     return 0;
   }
-  const HRESULT hr = m_pMC->Run();
+  const HRESULT hr = g_graphSet.m_pMC->Run();
   if (FAILED(hr)) {
     Trace("\r\nRun failed: 0x%08x", unsigned(hr));
     ShowMessage("Cannot run graph");
@@ -326,8 +327,8 @@ void StopOperation() {
   }
   R().wasPaused = false;
 
-  if (GraphHeldBy(GraphUser::kPlayer)) {
-    if (m_pMC) m_pMC->Stop();
+  if (g_graphSet.HeldBy(GraphUser::kPlayer)) {
+    if (g_graphSet.m_pMC) g_graphSet.m_pMC->Stop();
     return;
   }
 
@@ -366,12 +367,12 @@ void StopOperation() {
   // from the panel shows its status and keeps its limits.
   R().quiet = false;
   // The outermost stop has finished the recording: the graph set is free again.
-  if (g_stopDepth == 1) LetGoOfGraph(GraphUser::kRecording);
+  if (g_stopDepth == 1) g_graphSet.LetGo(GraphUser::kRecording);
 }
 
 void GraphReset() {
   CloseRegionFrame();
-  ResetGraphFor(GraphUser::kRecording);
+  g_graphSet.ResetFor(GraphUser::kRecording);
   R().segmentGraphBuilt = false;
   R().active = false;
 }

@@ -1,12 +1,12 @@
 #include "recorder/engine/recording_files_in_use.h"
 
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_texts.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/settings/settings_file.h"
 
-bool RecordingNeedsItsFiles() { return GraphHeldBy(GraphUser::kRecording); }
+bool RecordingNeedsItsFiles() { return g_graphSet.HeldBy(GraphUser::kRecording); }
 
 std::vector<std::string> RecordingFilesInUse() {
   if (!RecordingNeedsItsFiles()) return {};

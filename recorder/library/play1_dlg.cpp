@@ -7,7 +7,7 @@
 
 #include "recorder/app/main_frame.h"
 #include "recorder/engine/com_ptr.h"
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/player_texts.h"
@@ -91,7 +91,7 @@ ComPtr<IBaseFilter> AddGdiRenderer() {
   if (FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                               renderer.outVoid())))
     return {};
-  if (FAILED(m_pGB->AddFilter(renderer.get(), L"Video Renderer"))) return {};
+  if (FAILED(g_graphSet.m_pGB->AddFilter(renderer.get(), L"Video Renderer"))) return {};
   return renderer;
 }
 
@@ -108,17 +108,17 @@ bool InputConnected(IBaseFilter* filter) {
 
 // The file's length when the graph can both seek absolutely and tell its duration; else 0.
 int64_t FileDuration() {
-  if (!pMS) return 0;
+  if (!g_graphSet.pMS) return 0;
   DWORD wanted = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetDuration;
-  if (pMS->CheckCapabilities(&wanted) != S_OK) return 0;
+  if (g_graphSet.pMS->CheckCapabilities(&wanted) != S_OK) return 0;
   LONGLONG duration = 0;
-  if (FAILED(pMS->GetDuration(&duration)) || duration <= 0) return 0;
+  if (FAILED(g_graphSet.pMS->GetDuration(&duration)) || duration <= 0) return 0;
   return duration;
 }
 
 int64_t CurrentPosition() {
   LONGLONG position = 0;
-  if (!pMS || FAILED(pMS->GetCurrentPosition(&position))) return 0;
+  if (!g_graphSet.pMS || FAILED(g_graphSet.pMS->GetCurrentPosition(&position))) return 0;
   return position;
 }
 
@@ -137,23 +137,24 @@ void RebuildTimeText(int64_t position) {
 bool RenderCurrentFile() {
   if (!g_currentFile.wide[0]) return false;
   if (g_closing) return false;
-  if (!TakeGraph(GraphUser::kPlayer)) return false;
+  if (!g_graphSet.Take(GraphUser::kPlayer)) return false;
   ComPtr<IGraphBuilder> graph;
-  if (!m_pGB || FAILED(m_pGB->QueryInterface(IID_IGraphBuilder, graph.outVoid()))) {
+  if (!g_graphSet.m_pGB ||
+      FAILED(g_graphSet.m_pGB->QueryInterface(IID_IGraphBuilder, graph.outVoid()))) {
     ShowMessage("Cannot query FilterGraph");
-    LetGoOfGraph(GraphUser::kPlayer);  // nothing was put in it
+    g_graphSet.LetGo(GraphUser::kPlayer);  // nothing was put in it
     return false;
   }
   ComPtr<IBaseFilter> renderer = AddGdiRenderer();
   // The whole wide path: a long or non-ANSI name reaches the graph as it is.
   BSTR path = SysAllocString(g_currentFile.wide);
-  const HRESULT hr = (m_pMC && path) ? m_pMC->RenderFile(path) : E_FAIL;
+  const HRESULT hr = (g_graphSet.m_pMC && path) ? g_graphSet.m_pMC->RenderFile(path) : E_FAIL;
   SysFreeString(path);
   if (FAILED(hr)) {
     ShowMessage("Cannot render file");
     renderer.reset();
     // What the failed render left in the graph would join the next recording.
-    GiveBackGraph(GraphUser::kPlayer);
+    g_graphSet.GiveBack(GraphUser::kPlayer);
     return false;
   }
   // An audio-only file leaves the renderer unconnected: it must not show an empty window.
@@ -172,15 +173,15 @@ bool RenderCurrentFile() {
   StartOneSecondTimer();
 
   long left = 0, top = 0;
-  if (pVW) {
-    pVW->put_WindowStyle(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
-    pVW->get_Left(&left);
-    pVW->get_Top(&top);
+  if (g_graphSet.pVW) {
+    g_graphSet.pVW->put_WindowStyle(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
+    g_graphSet.pVW->get_Left(&left);
+    g_graphSet.pVW->get_Top(&top);
   }
   long width = 0, height = 0;
-  if (pBV) {
-    pBV->get_VideoHeight(&height);
-    pBV->get_VideoWidth(&width);
+  if (g_graphSet.pBV) {
+    g_graphSet.pBV->get_VideoHeight(&height);
+    g_graphSet.pBV->get_VideoWidth(&width);
   }
   if (height >= 1 && width >= 1) {
     g_player.aspect = double(width) / double(height);
@@ -211,7 +212,7 @@ void OpenPlayer() {
     g_playerDlg = nullptr;
     delete dlg;
     StopOneSecondTimer();
-    GiveBackGraph(GraphUser::kPlayer);
+    g_graphSet.GiveBack(GraphUser::kPlayer);
     return;
   }
   // A graph that does not run plays nothing: the user was told, and the graph is given back
@@ -233,12 +234,12 @@ void ClosePlayer() {
   g_closing = true;
   // Nothing may use the graph once it is handed back: the timer goes first.
   StopOneSecondTimer();
-  if (pVW) {
-    pVW->put_Visible(OAFALSE);
-    pVW->put_Owner(0);
+  if (g_graphSet.pVW) {
+    g_graphSet.pVW->put_Visible(OAFALSE);
+    g_graphSet.pVW->put_Owner(0);
   }
   g_playerDlg->End(IDCANCEL);  // destroys the window; the object deletes itself
-  GiveBackGraph(GraphUser::kPlayer);
+  g_graphSet.GiveBack(GraphUser::kPlayer);
   g_player.ready = false;
   g_player.paused = false;
   g_player.dragging = false;
@@ -272,10 +273,10 @@ BOOL Play1Dlg::OnInitDialog() {
   ClientSize(w, h);
   g_player.videoTop = 0;
   g_player.shownVideoHeight = h - kBarHeight > 0 ? h - kBarHeight : 0;
-  if (pVW) {
-    pVW->put_Owner(reinterpret_cast<OAHWND>(hwnd()));
-    pVW->put_Visible(OATRUE);
-    pVW->SetWindowPosition(0, 0, w, g_player.shownVideoHeight);
+  if (g_graphSet.pVW) {
+    g_graphSet.pVW->put_Owner(reinterpret_cast<OAHWND>(hwnd()));
+    g_graphSet.pVW->put_Visible(OATRUE);
+    g_graphSet.pVW->SetWindowPosition(0, 0, w, g_player.shownVideoHeight);
   }
   bar_ = CreateImageControl(hwnd(), IDC_PLAYER_BAR, RECT{0, h - kBarHeight, w, h}, BarBitmap());
   button_ = CreateImageControl(hwnd(), IDC_PLAYER_BUTTON,
@@ -285,7 +286,7 @@ BOOL Play1Dlg::OnInitDialog() {
   g_player.paused = false;
 
   SetFocus(hwnd());
-  if (!m_pMC || FAILED(m_pMC->Run())) {
+  if (!g_graphSet.m_pMC || FAILED(g_graphSet.m_pMC->Run())) {
     ShowMessage("Cannot run graph");
     g_player.runFailed = true;
     return FALSE;
@@ -323,7 +324,7 @@ void Play1Dlg::PlaceVideo() {
   if (top < 0) top = 0;
   g_player.videoTop = top;
   g_player.shownVideoHeight = height;
-  if (pVW) pVW->SetWindowPosition(0, top, w, height);
+  if (g_graphSet.pVW) g_graphSet.pVW->SetWindowPosition(0, top, w, height);
 }
 
 void Play1Dlg::ShowButtonImage() {
@@ -404,17 +405,18 @@ void Play1Dlg::OneSecondTick() {
 void Play1Dlg::SeekToKnob() {
   int w = 0, h = 0;
   ClientSize(w, h);
-  if (g_player.duration <= 0 || !pMS || !m_pMC) return;  // nowhere known to seek to
+  // Without a length or the interfaces there is nowhere known to seek to.
+  if (g_player.duration <= 0 || !g_graphSet.pMS || !g_graphSet.m_pMC) return;
   LONGLONG position =
       SeekPositionForPercent(SeekPercentForKnobX(g_player.knobX, w), g_player.duration);
   OAFilterState state = State_Stopped;
-  m_pMC->GetState(10, &state);
+  g_graphSet.m_pMC->GetState(10, &state);
   // Wine's GStreamer parser hangs in a later Stop when it was moved while paused or running:
   // it is moved stopped, then paused (showing the new frame) as the drag wants.
-  m_pMC->Stop();
-  pMS->SetPositions(&position, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime, nullptr,
-                    AM_SEEKING_NoPositioning);
-  m_pMC->Pause();
+  g_graphSet.m_pMC->Stop();
+  g_graphSet.pMS->SetPositions(&position, AM_SEEKING_AbsolutePositioning | AM_SEEKING_ReturnTime,
+                               nullptr, AM_SEEKING_NoPositioning);
+  g_graphSet.m_pMC->Pause();
   RebuildTimeText(CurrentPosition());
   DrawTimeText();
 }
@@ -431,15 +433,15 @@ void Play1Dlg::Press(int x, int y) {
     return;
   }
   if (y >= h - kButtonTop && x < kButtonWidth) {
-    if (!m_pMC) return;
+    if (!g_graphSet.m_pMC) return;
     if (g_player.paused) {
       g_player.paused = false;
       ShowButtonImage();
-      m_pMC->Run();
+      g_graphSet.m_pMC->Run();
     } else {
       g_player.paused = true;
       ShowButtonImage();
-      m_pMC->Pause();
+      g_graphSet.m_pMC->Pause();
     }
   }
 }
@@ -457,13 +459,13 @@ void Play1Dlg::Drag(int x) {
 void Play1Dlg::Release() {
   g_player.dragging = false;
   if (GetCapture() == hwnd()) ReleaseCapture();
-  if (!m_pMC) return;
+  if (!g_graphSet.m_pMC) return;
   // A click on the track without a drag seeks there too.
   if (!movedDuringDrag_) SeekToKnob();
   if (g_player.paused)
-    m_pMC->Stop();  // keeps the new position
+    g_graphSet.m_pMC->Stop();  // keeps the new position
   else
-    m_pMC->Run();
+    g_graphSet.m_pMC->Run();
 }
 
 bool Play1Dlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {

@@ -79,7 +79,7 @@ bool CBriskScreenShotDlg::Initialise() {
   SendMessageA(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
   // The graph set (made at the program's start) reports its events to this window.
-  RouteGraphEventsTo(hwnd());
+  g_graphSet.RouteEventsTo(hwnd());
 
   char version[64];
   snprintf(version, sizeof version, "Version: %s", kProgramVersion);
@@ -180,7 +180,7 @@ bool CBriskScreenShotDlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& res
       SendMessageA(hwnd(), msgRecordStop_, wp, lp);
       return true;
     case kGraphNotifyMessage:
-      TakeGraphEvent();
+      g_graphSet.TakeEvent();
       return true;
     case WM_SYSCOMMAND:
       if (LOWORD(wp) != kAboutCommand) break;
@@ -253,7 +253,7 @@ void CBriskScreenShotDlg::OnTimer() {
 void CBriskScreenShotDlg::OnDestroy() {
   KillTimer(hwnd(), kTimer);
   if (g_settingsWindow == hwnd()) g_settingsWindow = nullptr;
-  RouteGraphEventsTo(nullptr);
+  g_graphSet.RouteEventsTo(nullptr);
   // The window lives as long as the program: its end is the program's end. A window made without
   // the program around it (in a test) leaves the process to its owner.
   if (Application::Current()) ExitProcess(0);

@@ -34,20 +34,20 @@ class FullDrive : public GraphRun, public ::testing::WithParamInterface<GraphCas
   // Runs the graph until it reports an error that ends it (or kFillMs); the error's code.
   HRESULT RunUntilAborted() {
     HRESULT reported = S_OK;
-    EXPECT_TRUE(SUCCEEDED(m_pMC->Run()));
+    EXPECT_TRUE(SUCCEEDED(g_graphSet.m_pMC->Run()));
     const DWORD start = GetTickCount();
     while (reported == S_OK && GetTickCount() - start < kFillMs) {
       PumpWait(50);  // the noise window repaints meanwhile
       long code = 0;
       LONG_PTR p1 = 0, p2 = 0;
-      while (m_pME->GetEvent(&code, &p1, &p2, 0) == S_OK) {
+      while (g_graphSet.m_pME->GetEvent(&code, &p1, &p2, 0) == S_OK) {
         if (code == EC_ERRORABORT && reported == S_OK) reported = HRESULT(p1);
-        m_pME->FreeEventParams(code, p1, p2);
+        g_graphSet.m_pME->FreeEventParams(code, p1, p2);
       }
     }
-    m_pMC->Stop();
+    g_graphSet.m_pMC->Stop();
     ResetGraph();
-    EXPECT_GE(CreateGraphSet(), 0);
+    EXPECT_GE(g_graphSet.Create(), 0);
     return reported;
   }
 
@@ -84,7 +84,7 @@ TEST_P(FullDrive, WriterReportsAndKeepsAReadableFile) {
     default: {
       ASSERT_EQ(BuildAudioTestGraph(), 1) << testing::PrintToString(messages_.Texts());
       ComPtr<IFileSinkFilter> sink;
-      IBaseFilter* wav = RoleFilter(kRoleWaveWriter);
+      IBaseFilter* wav = g_graphSet.RoleFilter(kRoleWaveWriter);
       ASSERT_TRUE(wav && SUCCEEDED(wav->QueryInterface(IID_IFileSinkFilter, sink.outVoid())));
       ASSERT_TRUE(SUCCEEDED(sink->SetFileName(g_currentFile.wide, nullptr)));
     }

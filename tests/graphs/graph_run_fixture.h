@@ -69,11 +69,11 @@ class GraphRun : public ::testing::Test {
     g_settings.videoBitrate = kVideoKbps;
     g_settings.audioBitrate = kAudioKbps;
     g_settings.frameRate = kFrameRate;
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
   }
   void TearDown() override {
     ResetGraph();
-    ReleaseGraphInterfaces();
+    g_graphSet.ReleaseInterfaces();
     SetProgramFolder(saved_folder_.c_str());
   }
 
@@ -107,20 +107,20 @@ class GraphRun : public ::testing::Test {
     LARGE_INTEGER frequency, start, stop;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    HRESULT hr = m_pMC->Run();
+    HRESULT hr = g_graphSet.m_pMC->Run();
     EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
     PumpWait(kRecordMs);
-    hr = m_pMC->Stop();
+    hr = g_graphSet.m_pMC->Stop();
     QueryPerformanceCounter(&stop);
     EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
     ResetGraph();
-    EXPECT_GE(CreateGraphSet(), 0);
+    EXPECT_GE(g_graphSet.Create(), 0);
     return double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
   }
 
   void ResetGraph() {
-    RemoveAndReleaseFilters();
-    ReleaseGraphInterfaces();
+    g_graphSet.RemoveAndReleaseFilters();
+    g_graphSet.ReleaseInterfaces();
   }
 
   // The file exists and is listed with what ffprobe must find in it: codecs when given, the

@@ -26,7 +26,8 @@ TEST_F(GraphRun, Mpeg4AviWritesTheRegionAtItsRate) {
   ASSERT_NO_FATAL_FAILURE(PrepareRecording("graph.avi"));
   ASSERT_EQ(BuildMpeg4AviGraph(), 1) << testing::PrintToString(messages_.Texts());
   EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
-  EXPECT_TRUE(OutputConnected(RoleFilter(kRoleAudioCapture))) << "the audio capture is not connected to the multiplexer";
+  EXPECT_TRUE(OutputConnected(g_graphSet.RoleFilter(kRoleAudioCapture)))
+      << "the audio capture is not connected to the multiplexer";
   const double seconds = RunAndReset();
   // The codec writes MPEG-4 Part 2 at the video bit rate; the multiplexer codes the audio to
   // Layer II at the audio bit rate.

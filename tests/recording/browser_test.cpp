@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/browser_rules.h"
@@ -241,10 +241,10 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   ASSERT_TRUE(BrowserWindow());
 
   // While a recording runs, its current file is not replaced and nothing is played.
-  ASSERT_TRUE(TakeGraph(GraphUser::kRecording));
+  ASSERT_TRUE(g_graphSet.Take(GraphUser::kRecording));
   Select({"clip.final.wmv"});
   Command(ID_BROWSER_PLAY);
-  LetGoOfGraph(GraphUser::kRecording);
+  g_graphSet.LetGo(GraphUser::kRecording);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot access this function at this time"});
   EXPECT_EQ(std::string(g_currentFile.ansi), File("earlier.wmv"));
   ASSERT_TRUE(BrowserWindow());
@@ -258,7 +258,7 @@ TEST_F(BrowserTest, PlaysTheChosenFileUnlessARecordingRuns) {
   EXPECT_EQ(Status(), "Play: clip.final.wmv");
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot render file"});
   EXPECT_FALSE(PlayerWindow());
-  EXPECT_FALSE(GraphHeldBy(GraphUser::kPlayer));
+  EXPECT_FALSE(g_graphSet.HeldBy(GraphUser::kPlayer));
 }
 
 // A recording that ends while the browser is open shows in it at once, in the order the user

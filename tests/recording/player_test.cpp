@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/hot_key_toggle.h"
 #include "recorder/engine/pause_join.h"
@@ -89,13 +89,13 @@ bool Bluish(COLORREF c) { return GetBValue(c) > 120 && GetBValue(c) > GetRValue(
 
 OAFilterState GraphState() {
   OAFilterState s = State_Stopped;
-  if (m_pMC) m_pMC->GetState(500, &s);
+  if (g_graphSet.m_pMC) g_graphSet.m_pMC->GetState(500, &s);
   return s;
 }
 
 int64_t Position() {
   LONGLONG p = -1;
-  if (pMS) pMS->GetCurrentPosition(&p);
+  if (g_graphSet.pMS) g_graphSet.pMS->GetCurrentPosition(&p);
   return p;
 }
 
@@ -169,7 +169,7 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   PlayPauseButtonPressed();
   ASSERT_TRUE(player()) << PrintToString(messages.Texts());
   ASSERT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
-  EXPECT_TRUE(GraphHeldBy(GraphUser::kPlayer));
+  EXPECT_TRUE(g_graphSet.HeldBy(GraphUser::kPlayer));
   const PlayerView start = CurrentPlayerView();
   ASSERT_GT(start.durationUnits, 2 * kUnitsPerSecond) << "the file's length is not known";
   EXPECT_LT(start.durationUnits, 6 * kUnitsPerSecond);
@@ -224,7 +224,7 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
     EXPECT_EQ(GraphState(), State_Running);
     SendMessageA(player(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(player());
-    EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
+    EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
     return;
   }
 
@@ -249,7 +249,7 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   // Closing hands the graph back.
   SendMessageA(player(), WM_CLOSE, 0, 0);
   EXPECT_FALSE(player());
-  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
+  EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
 }
 
@@ -298,7 +298,7 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   PumpWait(500);
   PlayPauseButtonPressed();
   EXPECT_FALSE(PlayerWindow());
-  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
+  EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
 
   RecordButtonPressed();
   EXPECT_TRUE(g_recording.active) << PrintToString(messages.Texts());

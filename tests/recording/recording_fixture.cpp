@@ -5,7 +5,7 @@
 
 #include "recorder/app/status_line.h"
 #include "recorder/engine/capture_source_config.h"
-#include "recorder/engine/graph_owner.h"
+#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_info_box.h"
@@ -106,7 +106,7 @@ void RecordingTest::SetUp() {
   // The stand-in settings window first: the panel's first tick then leaves it in place of the
   // real one. It receives the graph set's events.
   settingsWindow = std::make_unique<SettingsWindowStandIn>();
-  ASSERT_GE(CreateGraphSet(), 0);
+  ASSERT_GE(g_graphSet.Create(), 0);
 
   // The panel loads the settings file of the program folder; ours is in the temporary one.
   SetProgramFolder(tempProgram_.path().c_str());
@@ -141,10 +141,10 @@ void RecordingTest::TearDown() {
   CloseFrameEdges();
   // Whatever a test did, the recording, the player and the audio test have given the graph set
   // back.
-  EXPECT_EQ(GraphHolder(), GraphUser::kNobody);
-  LetGoOfGraph(GraphHolder());
-  RemoveAndReleaseFilters();
-  ReleaseGraphInterfaces();
+  EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
+  g_graphSet.LetGo(g_graphSet.Holder());
+  g_graphSet.RemoveAndReleaseFilters();
+  g_graphSet.ReleaseInterfaces();
   settingsWindow.reset();
   g_recording = RecordingState();
   g_hotKeyStartFlag = 0;

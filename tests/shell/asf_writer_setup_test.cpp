@@ -50,13 +50,13 @@ class AsfWriter : public ::testing::Test {
     saved = ProgramFolder();
     SetProgramFolder(folder.path().c_str());
     g_settingsWindow = nullptr;
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
     runtime = ProbeRuntime();
     target = folder.File("Tavlo.wmv");
   }
   void TearDown() override {
-    RemoveAndReleaseFilters();
-    ReleaseGraphInterfaces();
+    g_graphSet.RemoveAndReleaseFilters();
+    g_graphSet.ReleaseInterfaces();
     SetProgramFolder(saved.c_str());
   }
   bool ProfileExists() {
@@ -77,7 +77,7 @@ class AsfWriter : public ::testing::Test {
 
 TEST_F(AsfWriter, MissingProfileFileIsShownAndTheSetUpFails) {
   ASSERT_TRUE(runtime.hasProfileManager) << "wmvcore.dll gives no profile manager";
-  EXPECT_LT(AddAsfWriter(target.c_str(), m_pGB), 0);
+  EXPECT_LT(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
   EXPECT_EQ(messages.Texts(),
             (std::vector<std::string>{"Cannot create profile file", "FAILED 1"}));
   ASSERT_FALSE(trace.lines.empty());
@@ -92,7 +92,7 @@ TEST_F(AsfWriter, ProfileTheRuntimeCannotLoadFailsTheSetUpAndKeepsTheFile) {
   const std::string text = WmAudioVideoProfileText(640, 480, 1200, *FindWmAudioRow(128), 20);
   trace.Clear();
 
-  EXPECT_LT(AddAsfWriter(target.c_str(), m_pGB), 0);
+  EXPECT_LT(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"FAILED 1"});
   ASSERT_GE(trace.lines.size(), 3u);
   // The file read back (UTF-16 to 8 bits) is the text written.
@@ -100,7 +100,7 @@ TEST_F(AsfWriter, ProfileTheRuntimeCannotLoadFailsTheSetUpAndKeepsTheFile) {
   EXPECT_EQ(trace.lines[1], "\r\nFAILED proFileManager");
   EXPECT_EQ(trace.lines[2], "pProfile=0x0");
   if (!runtime.hasAsfWriter) {
-    EXPECT_EQ(RoleFilter(kRoleAsfWriter), nullptr);
+    EXPECT_EQ(g_graphSet.RoleFilter(kRoleAsfWriter), nullptr);
     EXPECT_TRUE(Traced("\r\nFailed to create WMAsfWriter filter!  hr=0x"));
   }
   EXPECT_FALSE(Traced("\r\nADD ASF WRITER OK"));
@@ -113,15 +113,15 @@ TEST_F(AsfWriter, LoadedProfileConfiguresTheWriterAndRemovesTheFile) {
   ASSERT_EQ(WriteAudioVideoProfile(640, 480, 1200, 128, 20), 1);
   trace.Clear();
 
-  EXPECT_GE(AddAsfWriter(target.c_str(), m_pGB), 0);
+  EXPECT_GE(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
   EXPECT_TRUE(messages.shown.empty());
   EXPECT_NE(g_wmProfile, nullptr);
   EXPECT_NE(g_wmWriter, nullptr);
-  IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+  IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
   ASSERT_NE(writer, nullptr);
   EXPECT_EQ(ClassOf(writer), CLSID_WMAsfWriter);
   ComPtr<IBaseFilter> mux;
-  ASSERT_EQ(m_pGB->FindFilterByName(L"Mux", mux.out()), S_OK);
+  ASSERT_EQ(g_graphSet.m_pGB->FindFilterByName(L"Mux", mux.out()), S_OK);
   EXPECT_EQ(mux.get(), writer);
   ComPtr<IFileSinkFilter> sink;
   ASSERT_EQ(writer->QueryInterface(IID_IFileSinkFilter, sink.outVoid()), S_OK);

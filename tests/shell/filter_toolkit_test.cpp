@@ -46,12 +46,12 @@ class FilterToolkit : public ::testing::Test {
   }
   void SetUp() override {
     for (const auto& r : *registrations) ASSERT_TRUE(r->registered());
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
     trace.Clear();
   }
   void TearDown() override {
-    RemoveAndReleaseFilters();
-    ReleaseGraphInterfaces();
+    g_graphSet.RemoveAndReleaseFilters();
+    g_graphSet.ReleaseInterfaces();
   }
   static std::set<std::string> AsSet(const std::vector<std::string>& v) {
     return std::set<std::string>(v.begin(), v.end());
@@ -98,7 +98,7 @@ TEST_F(FilterToolkit, FindAndAddPutsTheFilterInTheGraphUnderItsName) {
                              "\r\n\r\nFOUND Tavlo Tee. filter=" + Hex(tee.get()),
                              "\r\nAdd Tavlo Tee filter OK.  hr=0x0"}));
   ComPtr<IBaseFilter> inGraph;
-  ASSERT_EQ(m_pGB->FindFilterByName(L"Tavlo Tee", inGraph.out()), S_OK);
+  ASSERT_EQ(g_graphSet.m_pGB->FindFilterByName(L"Tavlo Tee", inGraph.out()), S_OK);
   EXPECT_EQ(inGraph.get(), tee.get());
 }
 
@@ -108,7 +108,7 @@ TEST_F(FilterToolkit, FailedFindAndAddTracesBothFailures) {
   EXPECT_EQ(trace.lines, (std::vector<std::string>{
                              "\r\nFailed to find tavlo tee filter",
                              "\r\nFailed to add tavlo tee filter to graph!  hr=0x80004003"}));
-  EXPECT_TRUE(GraphFilterNames(m_pGB).empty());
+  EXPECT_TRUE(GraphFilterNames(g_graphSet.m_pGB).empty());
 }
 
 TEST_F(FilterToolkit, EmptyCategoryFindsAndListsNothing) {
@@ -267,10 +267,10 @@ TEST_F(Pins, PinAndGraphTraces) {
 
   ComPtr<IBaseFilter> mux;
   ASSERT_EQ(CreateFilter(CLSID_AviDest, mux.out()), S_OK);
-  ASSERT_EQ(m_pGB->AddFilter(tee.get(), L"Tee A"), S_OK);
-  ASSERT_EQ(m_pGB->AddFilter(mux.get(), L"Mux B"), S_OK);
+  ASSERT_EQ(g_graphSet.m_pGB->AddFilter(tee.get(), L"Tee A"), S_OK);
+  ASSERT_EQ(g_graphSet.m_pGB->AddFilter(mux.get(), L"Mux B"), S_OK);
   trace.Clear();
-  TraceGraphFilters(m_pGB);
+  TraceGraphFilters(g_graphSet.m_pGB);
   EXPECT_EQ(AsSet(trace.lines), (std::set<std::string>{"\r\nFound Graph Filter Name = Tee A",
                                                        "\r\nFound Graph Filter Name = Mux B"}));
   EXPECT_EQ(trace.lines.size(), 2u);

@@ -91,7 +91,7 @@ CLSID ConnectedOutputPeerClass(IBaseFilter* filter) {
 }
 
 bool GraphHolds(const std::wstring& name) {
-  const auto names = GraphFilterNames(m_pGB);
+  const auto names = GraphFilterNames(g_graphSet.m_pGB);
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
@@ -114,7 +114,7 @@ class GraphBuilders : public ::testing::Test {
     g_sourceFrameRate = g_settings.frameRate;
     ASSERT_EQ(WriteConfiguration(), 1);
     SetCurrentFile(files_.File("graph.avi").c_str());
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
     trace_.Clear();
   }
   void TearDown() override {
@@ -123,12 +123,12 @@ class GraphBuilders : public ::testing::Test {
     SetProgramFolder(saved_folder_.c_str());
   }
   void ResetGraph() {
-    RemoveAndReleaseFilters();
-    ReleaseGraphInterfaces();
+    g_graphSet.RemoveAndReleaseFilters();
+    g_graphSet.ReleaseInterfaces();
   }
   void FreshGraph() {
     ResetGraph();
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
     messages_.shown.clear();
     framework_.clear();
     trace_.Clear();
@@ -306,7 +306,7 @@ TEST_F(GraphBuilders, AudioTestStoresTheFirstOutputPinAndSavesOnceConnected) {
   ASSERT_EQ(BuildAudioTestGraph(), 1) << testing::PrintToString(messages_.Texts());
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_STREQ(g_settings.audioOutput, "Capture");
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleAudioCapture), "Capture"), "In");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleAudioCapture), "Capture"), "In");
   EXPECT_EQ(TracedPinVariables(), (Texts{"pInWav", "pOutAudio"}));
   EXPECT_TRUE(trace_.Has("\r\nFound Graph Filter Name = WAV Dest"));
   EXPECT_TRUE(trace_.Has("\r\nFound Graph Filter Name = Tavlo Wave Capture"));
@@ -375,11 +375,11 @@ TEST_F(WindowsMediaGraph, AudioAndVideoConnectEveryPinInOrder) {
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_EQ(TracedPinVariables(), (Texts{"pOutAudio", "pInpWrapper", "pOutWrapper",
                                          "pInpAudioEncoder", "pOutScreen", "pInpEncoder"}));
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleAudioCapture), "Capture"), "Input");
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleAcmWrapper), "Output"), "Audio Input 01");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleAudioCapture), "Capture"), "Input");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleAcmWrapper), "Output"), "Audio Input 01");
   EXPECT_TRUE(GraphHolds(L"Mux"));
   // The video reaches the writer's video input, through whatever the builder put between.
-  ComPtr<IPin> video(GetPin(RoleFilter(kRoleAsfWriter), kPinInput, "Video Input 01"));
+  ComPtr<IPin> video(GetPin(g_graphSet.RoleFilter(kRoleAsfWriter), kPinInput, "Video Input 01"));
   ComPtr<IPin> peer;
   EXPECT_TRUE(video && SUCCEEDED(video->ConnectedTo(peer.out())));
 }
@@ -389,7 +389,7 @@ TEST_F(WindowsMediaGraph, AudioOnlyAddsNoScreenSource) {
   ASSERT_EQ(WriteAudioOnlyProfile(128), 1);
   ASSERT_EQ(BuildWindowsMediaGraph(), 1) << testing::PrintToString(messages_.Texts());
   ASSERT_EQ(ConnectWindowsMediaGraph(), 1) << testing::PrintToString(messages_.Texts());
-  EXPECT_EQ(RoleFilter(kRoleScreenSource), nullptr);
+  EXPECT_EQ(g_graphSet.RoleFilter(kRoleScreenSource), nullptr);
   EXPECT_FALSE(GraphHolds(L"URevazaDarture"));
   EXPECT_EQ(TracedPinVariables(),
             (Texts{"pOutAudio", "pInpWrapper", "pOutWrapper", "pInpAudioEncoder"}));
@@ -400,8 +400,8 @@ TEST_F(WindowsMediaGraph, VideoOnlyAddsNoAudioBranch) {
   ASSERT_EQ(WriteVideoOnlyProfile(64, 48, 2000, 15), 1);
   ASSERT_EQ(BuildWindowsMediaGraph(), 1) << testing::PrintToString(messages_.Texts());
   ASSERT_EQ(ConnectWindowsMediaGraph(), 1) << testing::PrintToString(messages_.Texts());
-  EXPECT_EQ(RoleFilter(kRoleAudioCapture), nullptr);
-  EXPECT_EQ(RoleFilter(kRoleAcmWrapper), nullptr);
+  EXPECT_EQ(g_graphSet.RoleFilter(kRoleAudioCapture), nullptr);
+  EXPECT_EQ(g_graphSet.RoleFilter(kRoleAcmWrapper), nullptr);
   EXPECT_FALSE(GraphHolds(L"Tavlo Wave Capture"));
   EXPECT_FALSE(GraphHolds(L"ACM Wrapper"));
   EXPECT_EQ(TracedPinVariables(), (Texts{"pOutScreen", "pInpEncoder"}));
@@ -463,7 +463,7 @@ TEST_F(AviGraph, MultiplexerReportsFullInterleavingTheFrameRatesTimeAndMasterStr
     EXPECT_TRUE(messages_.shown.empty()) << testing::PrintToString(messages_.Texts());
     EXPECT_TRUE(framework_.empty()) << testing::PrintToString(framework_);
     MuxSettings s;
-    if (!ReadMuxSettings(RoleFilter(kRoleMultiplexer), s))
+    if (!ReadMuxSettings(g_graphSet.RoleFilter(kRoleMultiplexer), s))
       GTEST_SKIP() << "the AVI multiplexer of this prefix does not report its settings";
     EXPECT_EQ(s.master, 1);
     EXPECT_EQ(s.mode, INTERLEAVE_FULL);
@@ -494,7 +494,7 @@ TEST_F(AviGraph, PlatformMultiplexerIsGivenTheSameValues) {
     EXPECT_TRUE(calls.prerollGiven);
     EXPECT_EQ(calls.preroll, 0);
     // The spy stands in the multiplexer's role and feeds the file writer.
-    EXPECT_EQ(ConnectedOutputPeerClass(RoleFilter(kRoleMultiplexer)), CLSID_FileWriter);
+    EXPECT_EQ(ConnectedOutputPeerClass(g_graphSet.RoleFilter(kRoleMultiplexer)), CLSID_FileWriter);
     ResetGraph();  // the spy's multiplexer goes before the spy
   }
 }
@@ -518,13 +518,13 @@ TEST_F(AviGraph, AudioBuffersAreSuggestedAndTheCodecStateGoesBack) {
   EXPECT_LT(state, long(lines.size()));
   EXPECT_LT(dialog, state);
   // Screen source -> converter -> codec -> multiplexer -> file writer.
-  EXPECT_EQ(ConnectedOutputPeerClass(RoleFilter(kRoleScreenSource)),
-            ClassOf(RoleFilter(kRoleColorConverter)));
-  EXPECT_EQ(ConnectedOutputPeerClass(RoleFilter(kRoleColorConverter)),
-            ClassOf(RoleFilter(kRoleVideoEncoder)));
-  EXPECT_EQ(ConnectedOutputPeerClass(RoleFilter(kRoleVideoEncoder)), CLSID_AviDest);
-  EXPECT_EQ(ConnectedOutputPeerClass(RoleFilter(kRoleMultiplexer)), CLSID_FileWriter);
-  EXPECT_EQ(ClassOf(RoleFilter(kRoleMuxFileSink)), CLSID_FileWriter);
+  EXPECT_EQ(ConnectedOutputPeerClass(g_graphSet.RoleFilter(kRoleScreenSource)),
+            ClassOf(g_graphSet.RoleFilter(kRoleColorConverter)));
+  EXPECT_EQ(ConnectedOutputPeerClass(g_graphSet.RoleFilter(kRoleColorConverter)),
+            ClassOf(g_graphSet.RoleFilter(kRoleVideoEncoder)));
+  EXPECT_EQ(ConnectedOutputPeerClass(g_graphSet.RoleFilter(kRoleVideoEncoder)), CLSID_AviDest);
+  EXPECT_EQ(ConnectedOutputPeerClass(g_graphSet.RoleFilter(kRoleMultiplexer)), CLSID_FileWriter);
+  EXPECT_EQ(ClassOf(g_graphSet.RoleFilter(kRoleMuxFileSink)), CLSID_FileWriter);
 }
 
 TEST_F(AviGraph, InterleavingFailuresShowFrameworkBoxesAndTheBuildGoesOn) {
@@ -572,10 +572,10 @@ TEST_F(MpegGraph, BuildsAndConnectsEveryPinInOrderWithTheParametersCommitted) {
                    "pInpMux2"}));
   EXPECT_TRUE(TracedStartingWith("\r\nFile Name = " + files_.File("graph.mpg") +
                                  "\r\npFileSink="));
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleMultiplexer), "Out"), "Input");
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleTimeMarker), "Output"), "Input");
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleAudioEncoder), "XForm Out"), "Input1");
-  EXPECT_EQ(PeerOf(RoleFilter(kRoleVideoEncoder), "Output"), "Input0");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleMultiplexer), "Out"), "Input");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleTimeMarker), "Output"), "Input");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleAudioEncoder), "XForm Out"), "Input1");
+  EXPECT_EQ(PeerOf(g_graphSet.RoleFilter(kRoleVideoEncoder), "Output"), "Input0");
 
   EXPECT_EQ(reports.Containing("MainConcept MPEG Multiplexer-Plus: committed"),
             Texts{"MainConcept MPEG Multiplexer-Plus: committed output_type=1\n"});

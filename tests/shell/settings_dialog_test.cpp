@@ -103,12 +103,12 @@ class SettingsDialog : public ::testing::Test {
     g_recording = RecordingState();
     RegDeleteKeyA(HKEY_CURRENT_USER, kMediaPlayerVideoSettingsKey);
     // As the program's start-up makes them: the apartment and the graph set.
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
   }
   void TearDown() override {
     if (g_settingsWindow) DestroyWindow(g_settingsWindow);
-    RemoveAndReleaseFilters();
-    ReleaseGraphInterfaces();
+    g_graphSet.RemoveAndReleaseFilters();
+    g_graphSet.ReleaseInterfaces();
     panel.reset();
     g_panel = nullptr;
     g_statusLine = nullptr;
@@ -269,8 +269,8 @@ TEST_F(SettingsDialog, OpensHiddenWithTheFileValuesAndTheGraphSet) {
   SetTimer(dlg(), 1, 600000, nullptr);
   EXPECT_FALSE(IsWindowVisible(dlg()));
   EXPECT_TRUE(messages.shown.empty());
-  EXPECT_NE(m_pGB, nullptr);
-  EXPECT_NE(m_pMC, nullptr);
+  EXPECT_NE(g_graphSet.m_pGB, nullptr);
+  EXPECT_NE(g_graphSet.m_pMC, nullptr);
   EXPECT_TRUE(g_uadActive);
 
   EXPECT_EQ(ListItems(item(1054)), (std::vector<std::string>{"Windows Media 9", "MPEG-2"}));
@@ -341,7 +341,8 @@ TEST_F(SettingsDialog, ListsAndBoxesByTheFile) {
     EXPECT_FALSE(g_settings.audioOnly && g_settings.videoOnly);
     DestroyWindow(dlg());
     EXPECT_EQ(g_settingsWindow, nullptr);
-    EXPECT_NE(m_pGB, nullptr);  // the program's, not the window's: it outlives the window
+    // The program's graph set, not the window's: it outlives the window.
+    EXPECT_NE(g_graphSet.m_pGB, nullptr);
     panel.reset();
   }
   // Without a format, OK says so until the user picks one.

@@ -45,16 +45,16 @@ class AsfWriterTest : public ::testing::Test {
     saved_ = ProgramFolder();
     SetProgramFolder(folder_.path().c_str());
     g_settingsWindow = nullptr;
-    ASSERT_GE(CreateGraphSet(), 0);
+    ASSERT_GE(g_graphSet.Create(), 0);
     const char* out = std::getenv("TAVLO_ASF_OUT");
     out_ = out && *out ? out : folder_.path();
   }
   void TearDown() override {
-    if (m_pMC) m_pMC->Stop();
+    if (g_graphSet.m_pMC) g_graphSet.m_pMC->Stop();
     extra_.clear();
-    RemoveAndReleaseFilters();
+    g_graphSet.RemoveAndReleaseFilters();
     ReleaseAsfWriterObjects();
-    ReleaseGraphInterfaces();
+    g_graphSet.ReleaseInterfaces();
     SetProgramFolder(saved_.c_str());
     if (com_) CoUninitialize();
   }
@@ -93,9 +93,9 @@ TEST_F(AsfWriterTest, RecorderSetUpLaysOutThePinsOfEachProfile) {
                                            : WriteAudioOnlyProfile(64);
     ASSERT_EQ(written, 1);
     const std::string target = folder_.File("Tavlo.wmv");
-    ASSERT_GE(AddAsfWriter(target.c_str(), m_pGB), 0);
+    ASSERT_GE(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
     EXPECT_TRUE(messages_.shown.empty());
-    IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+    IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(InputPinNames(writer), l.pins);
     EXPECT_FALSE(FileExists(ProfileFilePath()));  // deleted once configured
@@ -108,7 +108,7 @@ TEST_F(AsfWriterTest, RecorderSetUpLaysOutThePinsOfEachProfile) {
     BOOL index = FALSE;
     EXPECT_EQ(config->GetIndexMode(&index), S_OK);
     EXPECT_TRUE(index);
-    RemoveAndReleaseFilters();
+    g_graphSet.RemoveAndReleaseFilters();
   }
 }
 
@@ -120,21 +120,21 @@ TEST_F(AsfWriterTest, MalformedProfileFileFailsTheSetUpAndIsKept) {
   ASSERT_TRUE(WriteTextFile(ProfileFilePath(), bytes));
   TraceLines trace;
 
-  EXPECT_LT(AddAsfWriter(folder_.File("Tavlo.wmv").c_str(), m_pGB), 0);
+  EXPECT_LT(AddAsfWriter(folder_.File("Tavlo.wmv").c_str(), g_graphSet.m_pGB), 0);
   EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"FAILED 1"});
   EXPECT_TRUE(trace.Has("\r\nFAILED proFileManager"));
   EXPECT_EQ(g_wmProfile, nullptr);
   EXPECT_TRUE(FileExists(ProfileFilePath()));
   // The writer was created but not configured: it has no pins to connect.
-  if (IBaseFilter* writer = RoleFilter(kRoleAsfWriter)) {
+  if (IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter)) {
     EXPECT_TRUE(InputPinNames(writer).empty());
   }
 }
 
 TEST_F(AsfWriterTest, WriterRefusesFormatsItCannotWrite) {
   ASSERT_EQ(WriteAudioVideoProfile(320, 240, 1200, 128, 15), 1);
-  ASSERT_GE(AddAsfWriter(folder_.File("Tavlo.wmv").c_str(), m_pGB), 0);
-  IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+  ASSERT_GE(AddAsfWriter(folder_.File("Tavlo.wmv").c_str(), g_graphSet.m_pGB), 0);
+  IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
   ComPtr<IPin> video(GetPin(writer, kPinInput, "Video Input 01"));
   ComPtr<IPin> audio(GetPin(writer, kPinInput, "Audio Input 01"));
   ASSERT_TRUE(video && audio);
@@ -274,14 +274,14 @@ class AsfRecordingTest : public AsfWriterTest {
                         : r.video          ? WriteVideoOnlyProfile(r.width, r.height, 1200, r.fps)
                                            : WriteAudioOnlyProfile(128);
     ASSERT_EQ(written, 1);
-    ASSERT_GE(AddAsfWriter(target.c_str(), m_pGB), 0);
-    IBaseFilter* writer = RoleFilter(kRoleAsfWriter);
+    ASSERT_GE(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
+    IBaseFilter* writer = g_graphSet.RoleFilter(kRoleAsfWriter);
 
     // Audio as the recorder connects it: capture -> ACM Wrapper -> "Audio Input 01".
     if (r.audio) {
       auto* tone = new ToneSource();
       Keep(tone);
-      ASSERT_EQ(m_pGB->AddFilter(tone, L"Tone"), S_OK);
+      ASSERT_EQ(g_graphSet.m_pGB->AddFilter(tone, L"Tone"), S_OK);
       IBaseFilter* wrapper = Keep(FindAndAddFilter(CLSID_LegacyAmFilterCategory, "ACM Wrapper"));
       ASSERT_NE(wrapper, nullptr);
       ComPtr<IPin> toneOut(GetPin(tone, kPinOutput, "Capture"));
@@ -289,14 +289,15 @@ class AsfRecordingTest : public AsfWriterTest {
       ComPtr<IPin> wrapperOut(GetPin(wrapper, kPinOutput, "Output"));
       ComPtr<IPin> writerIn(GetPin(writer, kPinInput, "Audio Input 01"));
       ASSERT_TRUE(toneOut && wrapperIn && wrapperOut && writerIn);
-      ASSERT_EQ(m_pGB->ConnectDirect(toneOut.get(), wrapperIn.get(), nullptr), S_OK);
-      ASSERT_EQ(m_pGB->ConnectDirect(wrapperOut.get(), writerIn.get(), nullptr), S_OK);
+      ASSERT_EQ(g_graphSet.m_pGB->ConnectDirect(toneOut.get(), wrapperIn.get(), nullptr), S_OK);
+      ASSERT_EQ(g_graphSet.m_pGB->ConnectDirect(wrapperOut.get(), writerIn.get(), nullptr), S_OK);
     }
     // Video as the recorder connects it: RenderStream from the source to the writer.
     if (r.video) {
       IBaseFilter* source = Keep(FindAndAddFilter(CLSID_VideoInputDeviceCategory, "URevazaDarture"));
       ASSERT_NE(source, nullptr);
-      ASSERT_EQ(m_pCapture->RenderStream(nullptr, nullptr, source, nullptr, writer), S_OK);
+      ASSERT_EQ(g_graphSet.m_pCapture->RenderStream(nullptr, nullptr, source, nullptr, writer),
+                S_OK);
       ComPtr<IPin> writerIn(GetPin(writer, kPinInput, "Video Input 01"));
       ComPtr<IPin> peer;
       ASSERT_EQ(writerIn->ConnectedTo(peer.out()), S_OK);
@@ -309,9 +310,10 @@ class AsfRecordingTest : public AsfWriterTest {
 
     HalvesWindow window(r.left, r.top, r.width, r.height);
     HalvesWindow::Pump(300);  // painted before the first frame
-    ASSERT_TRUE(SUCCEEDED(m_pMC->Run()));  // S_FALSE or VFW_S_CANT_CUE with a live source
+    // S_FALSE or VFW_S_CANT_CUE with a live source.
+    ASSERT_TRUE(SUCCEEDED(g_graphSet.m_pMC->Run()));
     HalvesWindow::Pump(r.ms);
-    ASSERT_TRUE(SUCCEEDED(m_pMC->Stop()));
+    ASSERT_TRUE(SUCCEEDED(g_graphSet.m_pMC->Stop()));
     EXPECT_TRUE(messages_.shown.empty());
 
     char line[256];
@@ -340,18 +342,18 @@ TEST_F(AsfRecordingTest, FramesTheSourceLeftOutAreRepeated) {
                                   GappyVideoSource::kRate),
             1);
   const std::string target = out_ + "\\gaps.wmv";
-  ASSERT_GE(AddAsfWriter(target.c_str(), m_pGB), 0);
+  ASSERT_GE(AddAsfWriter(target.c_str(), g_graphSet.m_pGB), 0);
   auto* source = new GappyVideoSource(slots);
   Keep(source);
-  ASSERT_EQ(m_pGB->AddFilter(source, L"Gappy"), S_OK);
+  ASSERT_EQ(g_graphSet.m_pGB->AddFilter(source, L"Gappy"), S_OK);
   ComPtr<IPin> out(GetPin(source, kPinOutput, "Capture"));
-  ComPtr<IPin> in(GetPin(RoleFilter(kRoleAsfWriter), kPinInput, "Video Input 01"));
-  ASSERT_EQ(m_pGB->ConnectDirect(out.get(), in.get(), nullptr), S_OK);
-  ASSERT_TRUE(SUCCEEDED(m_pMC->Run()));
+  ComPtr<IPin> in(GetPin(g_graphSet.RoleFilter(kRoleAsfWriter), kPinInput, "Video Input 01"));
+  ASSERT_EQ(g_graphSet.m_pGB->ConnectDirect(out.get(), in.get(), nullptr), S_OK);
+  ASSERT_TRUE(SUCCEEDED(g_graphSet.m_pMC->Run()));
   long code = 0;
-  EXPECT_EQ(m_pME->WaitForCompletion(10000, &code), S_OK);
+  EXPECT_EQ(g_graphSet.m_pME->WaitForCompletion(10000, &code), S_OK);
   EXPECT_EQ(code, EC_COMPLETE);
-  ASSERT_TRUE(SUCCEEDED(m_pMC->Stop()));
+  ASSERT_TRUE(SUCCEEDED(g_graphSet.m_pMC->Stop()));
   ExpectFile(target, "file=gaps.wmv audio=0 video=1 width=64 height=48 rate=10 seconds=2.0 frames=20");
 }
 
