@@ -13,40 +13,31 @@ constexpr int kHotKeyRestCounts = 5;
 
 LRESULT HotKeyToggle(WPARAM wParam) {
   if (g_hotKeyStartFlag || wParam != 0) return 1;
-  // Not in the middle of a start, a pause or a join: they are waiting for their own work. A
-  // start or resume in progress is stopped as soon as it is done.
-  if (RecordingBusy()) {
-    if (RememberStopDuringStart(RecordingState::PendingStop::kHotKey)) {
-      g_hotKeyStartFlag = 1;
-      if (g_settingsWindow) SetTimer(g_settingsWindow, kSettingsTimer, kSettingsTickMs, nullptr);
-    }
-    return 1;
-  }
+  RecordingState& r = g_recording;
+  const PressOutcome outcome = OutcomeOf(r.life.phase(), Press::kHotKey);
+  // During a stop the hot key is that stop already; during a start, pause or resume it is
+  // carried out as soon as that is done.
+  if (outcome == PressOutcome::kIgnore) return 1;
+  if (outcome == PressOutcome::kRemember && !r.life.RememberStop(StopAsker::kHotKey)) return 1;
   g_hotKeyStartFlag = 1;
   if (g_settingsWindow) SetTimer(g_settingsWindow, kSettingsTimer, kSettingsTickMs, nullptr);
 
-  if (g_recording.active) {
-    g_recording.stopRequested = true;
-    StopOperation();
-    g_recording.stopRequested = false;
-    Panel().ShowAgain();
-    g_recording.quiet = false;
-    return 1;
-  }
-  if (g_recording.pauseState == kPauseStatePaused) {
-    // A paused recording is ended like one that runs (never resumed quietly), as Record does
-    // while paused: every segment recorded before the pause stays in the file.
-    g_recording.stopRequested = true;
+  if (outcome == PressOutcome::kStart) {
+    r.quiet = true;
     RecordOperation();
-    Panel().ShowAgain();
-    g_recording.quiet = false;
+    // A start that did not happen leaves no quietness behind for the next recording.
+    if (!r.active()) r.quiet = false;
+    RunPendingStop();
     return 1;
   }
-  g_recording.quiet = true;
-  RecordOperation();
-  // A start that did not happen leaves no quietness behind for the next recording.
-  if (!g_recording.active) g_recording.quiet = false;
-  RunPendingStop();
+  if (outcome == PressOutcome::kStop)
+    StopOperation();
+  else if (outcome == PressOutcome::kRecordStops)
+    RecordOperation(true);
+  else
+    return 1;
+  Panel().ShowAgain();
+  r.quiet = false;
   return 1;
 }
 

@@ -32,13 +32,6 @@ constexpr unsigned kJoinWaitMs = 1000;
 constexpr unsigned kPollMs = 1000;
 constexpr int kMaxPolls = 60;
 
-int g_pauseDepth = 0;
-
-struct PauseScope {
-  PauseScope() { ++g_pauseDepth; }
-  ~PauseScope() { --g_pauseDepth; }
-};
-
 RecordingState& R() { return g_recording; }
 
 bool WindowsMedia() { return IsWindowsMediaProtocol(R().params.protocol); }
@@ -77,12 +70,14 @@ void KeepSegmentsApart() {
 
 }  // namespace
 
-bool PauseOperationRunning() { return g_pauseDepth > 0; }
-
 void PauseOperation() {
-  PauseScope scope;
+  OperationPhase phase{R().life.BeginPause()};
+  const bool idle = R().life.phase() == RecordingPhase::kIdle;
   CloseRegionFrame();
   PumpWait(kPauseWaitMs);
+  // Idle, the press plays a file or drives the player. A recording started meanwhile (Record or
+  // the hot key during the wait) is not paused by it.
+  if (idle && R().life.phase() != RecordingPhase::kIdle) return;
   Panel().ShowPlayPauseButton(PlayPauseImage::kPlay);
 
   if (Panel().FocusRecordingsBrowser()) return;
@@ -103,33 +98,27 @@ void PauseOperation() {
   }
 
   // Resume: a new segment for the same current file.
-  if (!g_graphSet.HeldBy(GraphUser::kPlayer) && R().pauseState == kPauseStatePaused &&
-      !g_settings.audioTrell) {
+  if (!g_graphSet.HeldBy(GraphUser::kPlayer) && R().paused() && !g_settings.audioTrell) {
     Panel().ShowPlayPauseButton(PlayPauseImage::kPause);
-    R().pauseInProgress = false;
     R().wasPaused = true;
     RecordOperation();
     return;
   }
 
-  if (!R().active) {
+  if (!R().active()) {
     IdlePlay();
     return;
   }
   if (g_settings.audioTrell) return;  // vidgrab's recordings are not paused
 
   R().wasPaused = true;
-  if (R().pauseState == kPauseStateNone) {
-    R().pauseState = kPauseStatePaused;
-    SegmentEnd();
-  }
+  SegmentEnd();
+  R().life.SegmentsKept();
   if (WindowsMedia()) {
-    R().pauseInProgress = true;
     PumpWait(kJoinWaitMs);
     if (!SegmentJoin()) {
-      R().pauseState = kPauseStateNone;
+      R().life.SegmentGone();
       StopOperation();
-      R().pauseInProgress = false;
       ShowMessage("File cannot be paused.");
       return;
     }
@@ -140,11 +129,10 @@ void PauseOperation() {
   R().earlierSegmentBytes = earlier;
   Panel().ShowStatus("Recording Paused");
   Panel().ShowPlayPauseButton(PlayPauseImage::kRestart);
-  R().pauseInProgress = false;
 }
 
 void SegmentEnd() {
-  if (WindowsMedia() && R().pauseState == kPauseStatePaused) {
+  if (WindowsMedia()) {
     // No segment runs (Record pressed while paused): the joined file, which holds every
     // segment, becomes the current file again for the join that follows. While a graph holds
     // the current file nothing is moved.

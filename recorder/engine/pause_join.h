@@ -7,10 +7,8 @@
 // Pauses or resumes the recording, controls the built-in player's playback, or (idle) plays the
 // current file.
 void PauseOperation();
-// True while a pause operation runs (its waits dispatch the panel's messages).
-bool PauseOperationRunning();
 
-// Ends the running segment: its graph is reset, the panel shown.
+// Ends the running segment of a pause: its graph is reset, the panel shown.
 void SegmentEnd();
 // Appends the segment just ended (the current file) to the joined file. 1 when done. 0 when it
 // could not be done: then every segment is still on disk, under a name the user was told.

@@ -43,12 +43,6 @@ const char kWaitingForAudio[] =
 
 RecordingState& R() { return g_recording; }
 
-int g_stopDepth = 0;  // stop operations running (they wait with the messages flowing)
-struct StopScope {
-  StopScope() { ++g_stopDepth; }
-  ~StopScope() { --g_stopDepth; }
-};
-
 bool WindowsMedia() { return IsWindowsMediaProtocol(R().params.protocol); }
 
 int32_t FieldInteger(int controlId) {
@@ -60,22 +54,17 @@ int32_t FieldInteger(int controlId) {
 // The recording starts with the Zozedavir Izevi Dazova: vidgrab records.
 void StartExternal() {
   if (!CloseRunningVidgrab()) {
-    R().startGuard = false;
     Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   NameCurrentFile();
   if (!StartVidgrab()) {  // the command line cannot carry the file name (the user was told)
-    R().startGuard = false;
     Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   if (g_settings.audioCompression) PostMeterCommand(proto::kMeterRecordStart);
   R().params = ParametersFromSettings();
-  R().startGuard = false;
-  R().active = true;
-  R().pauseState = kPauseStateNone;
-  R().pauseInProgress = false;
+  R().life.SegmentStarts();
   CommonStartSteps();
   if (!InfoBoxExists()) CreateInfoBox(kWaitingForAudio);
   R().relayWindowHidden = false;
@@ -85,7 +74,9 @@ void StartExternal() {
 
 void StartInternal() {
   Panel().ShowRecordButton(RecordButtonImage::kStop);
-  if (R().pauseState != kPauseStatePaused) {
+  // On a resume the current file keeps its name.
+  const bool resume = R().paused();
+  if (!resume) {
     // A new recording. Segment files left by one that never finished are kept, not deleted:
     // they may hold the only copy of what was recorded then.
     KeepLeftover(MergeFilePath().c_str());
@@ -94,20 +85,13 @@ void StartInternal() {
     NameCurrentFile();
     R().earlierSegmentBytes = 0;
   }
-  // On a resume the current file keeps its name.
-  const bool resume = R().pauseState == kPauseStatePaused;
-  R().pauseState = kPauseStateNone;
-  R().pauseInProgress = false;
+  R().life.SegmentGone();  // a resume: the earlier segments are the new segment's to join
   CommonStartSteps();
   InternalStart(resume);
-  if (!R().active) {
-    R().startGuard = false;
-    return;
-  }
+  if (!R().active()) return;
   if (!InfoBoxExists()) CreateInfoBox("");
   Panel().ShowPlayPauseButton(PlayPauseImage::kPause);
   if (g_hotKeyStartFlag == 0) SetInfoBoxText("Status");
-  R().startGuard = false;
 }
 
 // Writes the profile of the coming Windows Media 9 recording for a w x h capture.
@@ -140,31 +124,27 @@ int BuildGraph(int32_t w, int32_t h) {
   }
 }
 
-// ---- record operation -------------------------------------------------------------------------
-
-// Whatever way a record operation ends, a recording that is neither running, paused nor being
-// stopped holds the graph set no longer.
-struct GraphBackUnlessRecording {
-  ~GraphBackUnlessRecording() {
-    if (!R().active && R().pauseState != kPauseStatePaused && g_stopDepth == 0)
-      g_graphSet.LetGo(GraphUser::kRecording);
-  }
-};
-
 }  // namespace
 
-void RecordOperation() {
-  if (R().startGuard) return;
+OperationPhase::~OperationPhase() {
+  R().life.End(ticket);
+  if (R().life.phase() == RecordingPhase::kIdle) g_graphSet.LetGo(GraphUser::kRecording);
+}
+
+// ---- record operation -------------------------------------------------------------------------
+
+void RecordOperation(bool stopRequested) {
+  // The stop branch takes no phase of its own: the stop it runs does.
+  const bool stops = stopRequested || (R().active() && R().externalMode);
+  OperationPhase phase;
+  if (!stops && !R().life.BeginStart(phase.ticket)) return;
   // The player or the audio test keeps what it holds; the user is told.
   if (!g_graphSet.Take(GraphUser::kRecording)) return;
-  GraphBackUnlessRecording giveBack;
-  R().startGuard = true;
 
   bool external = false;
   if (g_settings.audioTrell) {
     if (g_settings.hide) {
       ShowMessage("Zozedavir Izevi Dazova cannot be enabled in hide mode");
-      R().startGuard = false;
       return;
     }
     if (g_settings.videoOnly)
@@ -174,39 +154,32 @@ void RecordOperation() {
   }
   R().externalMode = external;
 
-  if (R().stopRequested || (R().active && R().externalMode)) {
-    R().stopRequested = false;
-    R().active = true;
-    R().startGuard = false;
-    R().pauseState = kPauseStateNone;
-    R().pauseInProgress = false;
+  if (stops) {
+    // As if a segment ran: while paused, the stop's pause then puts the joined file back in
+    // place and joins it again, so that every segment before the pause stays in the file.
+    R().life.SegmentStarts();
     StopOperation();
     Panel().ShowRecordButton(RecordButtonImage::kRecord);
     return;
   }
   // Nothing starts before the settings window exists (its fields give the start's values), and
   // a running recording is never started over.
-  if (!g_settingsWindow || !IsWindow(g_settingsWindow) || R().active) {
-    R().startGuard = false;
-    return;
-  }
+  if (!g_settingsWindow || !IsWindow(g_settingsWindow) || R().active()) return;
 
-  if (!R().active) Panel().ShowRecordButton(RecordButtonImage::kRecordOn);
+  Panel().ShowRecordButton(RecordButtonImage::kRecordOn);
   PumpWait(kStartWaitMs);
 
   if (!g_settings.recordingFolder[0]) {
     ShowMessage(
         "The recording folder is not specified. Click OK to continue and choose a folder to save "
         "recordings");
-    R().startGuard = false;
     Panel().OpenSettings();
     return;
   }
   // A folder that is gone or read-only is told now, not as a failed graph later.
   const int32_t videoKbps = external ? g_settings.videoBitrate : FieldInteger(kFieldVideoBitrate);
-  if (!RecordingFolderReady(R().pauseState != kPauseStatePaused, videoKbps)) {
-    R().startGuard = false;
-    if (R().pauseState == kPauseStatePaused) {  // still paused: Play resumes, Record stops
+  if (!RecordingFolderReady(!R().paused(), videoKbps)) {
+    if (R().paused()) {  // still paused: Play resumes, Record stops
       Panel().ShowRecordButton(RecordButtonImage::kStop);
       Panel().ShowPlayPauseButton(PlayPauseImage::kRestart);
     } else {
@@ -233,7 +206,7 @@ void CommonStartSteps() {
 
 void InternalStart(bool resume) {
   CloseRegionFrame();
-  if (!g_graphSet.HeldBy(GraphUser::kRecording) || R().active) return;
+  if (!g_graphSet.HeldBy(GraphUser::kRecording) || R().active()) return;
   if (!g_settings.audioSource[0]) {
     ShowMessage(
         "No audio source selected. Click OK and select an audio source from the audio source "
@@ -260,10 +233,9 @@ void InternalStart(bool resume) {
     }
     R().params = p;
   }
-  R().active = true;
+  R().life.SegmentStarts();
   if (BuildAndRun()) return;
   StopOperation();
-  R().active = false;
   GraphReset();
 }
 
@@ -311,7 +283,7 @@ int BuildAndRun() {
 // ---- stop operation and graph reset -----------------------------------------------------------
 
 void StopOperation() {
-  StopScope scope;
+  OperationPhase phase{R().life.BeginStop()};
   R().startTimeReset = false;
   StopVidgrab();  // when one runs: "screen capture message" 100 and a second's grace
   CloseRegionFrame();
@@ -323,7 +295,7 @@ void StopOperation() {
     // While paused the pause operation resumes, so that the steps below end a running segment;
     // while recording it pauses, which joins the last segment. With neither (a pause whose join
     // failed is being stopped) there is nothing to resume or join, and nothing is played.
-    if (R().pauseState == kPauseStatePaused || R().active) PauseOperation();
+    if (R().paused() || R().active()) PauseOperation();
   }
   R().wasPaused = false;
 
@@ -332,7 +304,7 @@ void StopOperation() {
     return;
   }
 
-  R().pauseState = kPauseStateNone;
+  if (R().paused()) R().life.SegmentGone();
   if (!g_settings.audioTrell) Panel().ShowPlayPauseButton(PlayPauseImage::kPlay);
   Panel().ShowRecordButton(RecordButtonImage::kStop);
   DestroyInfoBox();
@@ -366,74 +338,61 @@ void StopOperation() {
   // A recording that ends, however it ends, takes its quietness with it: the next one started
   // from the panel shows its status and keeps its limits.
   R().quiet = false;
-  // The outermost stop has finished the recording: the graph set is free again.
-  if (g_stopDepth == 1) g_graphSet.LetGo(GraphUser::kRecording);
 }
 
 void GraphReset() {
   CloseRegionFrame();
   g_graphSet.ResetFor(GraphUser::kRecording);
   R().segmentGraphBuilt = false;
-  R().active = false;
+  R().life.GraphGone();
 }
 
 // ---- panel buttons ----------------------------------------------------------------------------
 
-bool RecordingBusy() {
-  return R().startGuard || R().pauseInProgress || PauseOperationRunning() || g_stopDepth > 0;
-}
+bool RecordingBusy() { return R().life.Busy(); }
 
-bool RecordingInProgress() {
-  return R().active || R().pauseState == kPauseStatePaused || R().pauseInProgress ||
-         PauseOperationRunning();
-}
+bool RecordingInProgress() { return R().life.InProgress(); }
 
-bool RecordingActive() { return R().active; }
+bool RecordingActive() { return R().active(); }
 
-bool RecordingPausedForPark() { return R().pauseState == kPauseStatePaused || R().wasPaused; }
-
-bool RememberStopDuringStart(RecordingState::PendingStop from) {
-  // Only a start or a resume ends with a recording to stop; a stop or a join in progress
-  // ends the recording anyway.
-  if (!R().startGuard || g_stopDepth > 0) return false;
-  if (R().pendingStop == RecordingState::PendingStop::kNone) R().pendingStop = from;
-  return true;
-}
+bool RecordingPausedForPark() { return R().paused() || R().wasPaused; }
 
 void RunPendingStop() {
-  const RecordingState::PendingStop from = R().pendingStop;
-  R().pendingStop = RecordingState::PendingStop::kNone;
-  if (from == RecordingState::PendingStop::kNone || RecordingBusy() || !R().active) return;
-  R().stopRequested = true;
-  StopOperation();
-  R().stopRequested = false;
-  if (from == RecordingState::PendingStop::kHotKey) {
+  if (R().life.Busy()) return;
+  const StopAsker from = R().life.TakePendingStop();
+  if (from == StopAsker::kNone) return;
+  switch (PendingStopOutcome(R().life.phase())) {
+    case PressOutcome::kStop: StopOperation(); break;
+    case PressOutcome::kRecordStops: RecordOperation(true); break;
+    default: return;
+  }
+  if (from == StopAsker::kHotKey) {
     Panel().ShowAgain();
     R().quiet = false;
   }
 }
 
 void RecordButtonPressed() {
-  // While a start runs the button already shows Stop: a press then asks for the stop.
-  if (RecordingBusy()) {
-    RememberStopDuringStart(RecordingState::PendingStop::kButton);
-    return;
+  switch (OutcomeOf(R().life.phase(), Press::kRecord)) {
+    case PressOutcome::kStart: RecordOperation(); break;
+    case PressOutcome::kRecordStops: RecordOperation(true); break;
+    // While a start runs the button already shows Stop: a press then asks for the stop.
+    case PressOutcome::kRemember: R().life.RememberStop(StopAsker::kButton); return;
+    default: return;
   }
-  if (R().active || R().pauseState == kPauseStatePaused) R().stopRequested = true;
-  RecordOperation();
   RunPendingStop();
 }
 
 void StopAreaPressed() {
-  if (RecordingBusy()) {
-    RememberStopDuringStart(RecordingState::PendingStop::kButton);
-    return;
+  switch (OutcomeOf(R().life.phase(), Press::kStopArea)) {
+    case PressOutcome::kStop: StopOperation(); break;
+    case PressOutcome::kRemember: R().life.RememberStop(StopAsker::kButton); break;
+    default: break;
   }
-  StopOperation();
 }
 
 void PlayPauseButtonPressed() {
-  if (RecordingBusy()) return;
-  PauseOperation();  // a resume is a start: a Stop pressed during it is carried out after it
+  if (OutcomeOf(R().life.phase(), Press::kPlayPause) != PressOutcome::kPauseOperation) return;
+  PauseOperation();  // a pause or resume: a Stop pressed during it is carried out after it
   RunPendingStop();
 }

@@ -4,33 +4,39 @@
 #pragma once
 #include "recorder/engine/recording_state.h"
 
-// Starts a recording, or stops the running one when the stop-requested flag is set or vidgrab
-// records. Nested calls (during its waits) return at once.
-void RecordOperation();
+// Starts a recording, or (stopRequested, or vidgrab records) stops the running or paused one.
+// A call while a start is running or a resume has begun its segment returns at once.
+void RecordOperation(bool stopRequested = false);
 // Ends the recording and finalises the current file; shows "Recording Stopped: %.2f MB".
 void StopOperation();
 // Stops the graph, releases every filter and the graph set, and creates a fresh set.
 void GraphReset();
 
-// The panel's buttons.
+// The panel's buttons and the hot key act by the recording's phase (OutcomeOf).
 void RecordButtonPressed();  // stops when recording or paused, else starts
 void StopAreaPressed();
 void PlayPauseButtonPressed();
-// A start, a stop, a pause or a segment join is running and waiting with the panel's messages flowing:
-// the buttons, the hot key and the panel tick leave the recording to it until it is done.
+// A start, a pause, a resume or a stop is running and waiting with the messages flowing: the
+// buttons, the hot key and the panel tick leave the recording to it until it is done.
 bool RecordingBusy();
-// A recording runs, is paused or is being paused: until it stops, its format, folder, rates and
-// files stay those it started with, so nothing may change the settings.
+// A recording is starting, runs, is paused or is being paused, resumed or stopped: until it has
+// stopped, its format, folder, rates and files stay those it started with, so nothing may change
+// the settings.
 bool RecordingInProgress();
 // A recording runs (own graph or vidgrab); not while paused.
 bool RecordingActive();
 // A recording is paused or has been paused: the markers stay where they are, not parked.
 bool RecordingPausedForPark();
 
-// A Stop pressed (or the hot key) while a start or resume runs: remembered, true when it was.
-bool RememberStopDuringStart(RecordingState::PendingStop from);
-// Carries out a remembered Stop once nothing is running any more.
+// Carries out a Stop remembered during a start, pause or resume once that has ended.
 void RunPendingStop();
+
+// Ends the phase an operation began on g_recording.life (whatever way the operation returns);
+// a recording that has become idle gives the graph set back.
+struct OperationPhase {
+  RecordingLifecycle::Ticket ticket;
+  ~OperationPhase();
+};
 
 // Parts of the record operation, for its own use and for tests.
 void CommonStartSteps();

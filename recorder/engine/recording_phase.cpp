@@ -56,7 +56,7 @@ bool RecordingLifecycle::Busy() const {
 
 RecordingLifecycle::Ticket RecordingLifecycle::Own(RecordingPhase phase) {
   phase_ = phase;
-  return {true, ++serial_};
+  return {true};
 }
 
 bool RecordingLifecycle::BeginStart(Ticket& ticket) {
@@ -88,15 +88,17 @@ RecordingLifecycle::Ticket RecordingLifecycle::BeginPause() {
 }
 
 RecordingLifecycle::Ticket RecordingLifecycle::BeginStop() {
-  if (phase_ == RecordingPhase::kStopping) return Ticket();
+  if (Busy()) return Ticket();
   return Own(RecordingPhase::kStopping);
 }
 
 void RecordingLifecycle::End(const Ticket& ticket) {
-  if (!ticket.owner || ticket.serial != serial_) return;
-  if (phase_ == RecordingPhase::kStopping) pending_ = StopAsker::kNone;
+  if (!ticket.owner) return;
   switch (segment_) {
-    case SegmentState::kNone: phase_ = RecordingPhase::kIdle; break;
+    case SegmentState::kNone:
+      phase_ = RecordingPhase::kIdle;
+      pending_ = StopAsker::kNone;
+      break;
     case SegmentState::kRecording: phase_ = RecordingPhase::kRunning; break;
     case SegmentState::kPaused: phase_ = RecordingPhase::kPaused; break;
   }

@@ -48,12 +48,12 @@ const char* PhaseName(RecordingPhase phase);
 
 class RecordingLifecycle {
  public:
-  // Given by each Begin to the End of the same operation. An operation that runs inside another
-  // one's phase (the stop's own resume and join, the pause operation's start of a segment)
-  // owns no phase: it changes none.
+  // Given by each Begin to the End of the same operation. Only an operation that begins in a
+  // phase where nothing runs (idle, running, paused) owns a phase; one that runs inside another
+  // one's (the stop's own resume and join, the pause operation's start of a segment, a stop
+  // after a failed start or join) changes none.
   struct Ticket {
     bool owner = false;
-    uint32_t serial = 0;  // which owner: a stop that ran inside the operation took over
   };
 
   RecordingPhase phase() const { return phase_; }
@@ -73,12 +73,12 @@ class RecordingLifecycle {
   // Running becomes pausing, paused resuming. Idle keeps its phase: the operation plays a file
   // or controls the player, which is no part of the recording.
   Ticket BeginPause();
-  // Every phase but stopping becomes stopping; a stop inside a stop (a failed join or start on
-  // the stop's way) is one of its steps.
+  // Idle, running and paused become stopping. A stop inside another operation (a failed start,
+  // resume or join, the stop's own steps) is one of that operation's steps: the phase stays
+  // until that operation ends, so nothing starts on a graph set still being reset.
   Ticket BeginStop();
   // Settles the phase from the segment (idle, running or paused) when the ticket's owner still
-  // holds it; a stop that ran inside the operation has settled it already. The end of a stop
-  // also ends any stop remembered meanwhile.
+  // holds it. A recording that ends idle has nothing left to stop: a remembered stop is dropped.
   void End(const Ticket& ticket);
 
   void SegmentStarts() { segment_ = SegmentState::kRecording; }
@@ -99,7 +99,6 @@ class RecordingLifecycle {
   RecordingPhase phase_ = RecordingPhase::kIdle;
   SegmentState segment_ = SegmentState::kNone;
   StopAsker pending_ = StopAsker::kNone;
-  uint32_t serial_ = 0;  // counts the operations that took a phase
 
   Ticket Own(RecordingPhase phase);
 };

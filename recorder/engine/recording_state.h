@@ -1,7 +1,9 @@
-// The recording's process-wide state: the current file and the flags of the recording control,
-// read by the panel, the region windows, the player and the shut-down routine.
+// The recording's process-wide state: the current file and the recording with its phase, read by
+// the panel, the region windows, the player and the shut-down routine.
 #pragma once
 #include <cstdint>
+
+#include "recorder/engine/recording_phase.h"
 
 struct CurrentFile {
   wchar_t wide[1000];  // what DirectShow and the shell are given
@@ -31,17 +33,12 @@ struct RecordingParameters {
 // The settings record's values, as a recording without fields of its own (vidgrab) takes them.
 RecordingParameters ParametersFromSettings();
 
-constexpr int kPauseStateNone = 0;
-constexpr int kPauseStatePaused = 2;
-
+// The recording: its phase and segment (recording_phase.h), what it started with, and what its
+// watch and its segments need.
 struct RecordingState {
   RecordingParameters params;    // those of the current (or last) recording
-  bool active = false;           // a recording runs (own graph or vidgrab); 0 while paused
-  int pauseState = kPauseStateNone;
+  RecordingLifecycle life;
   bool wasPaused = false;        // this recording has been paused at least once
-  bool pauseInProgress = false;  // a pause is ending its segment and joining it
-  bool stopRequested = false;    // the record operation is to stop, not start
-  bool startGuard = false;       // the record operation is running
   bool externalMode = false;     // the recording runs through vidgrab
   uint64_t earlierSegmentBytes = 0;  // bytes recorded before the current segment
   int64_t startTime = 0;         // local time (100-ns units) at which the current segment began
@@ -55,9 +52,11 @@ struct RecordingState {
   // A join failed and the segments were kept as separate files: the stop must not put the
   // joined file in place of the current one.
   bool segmentsKeptApart = false;
-  // A Stop (button or hot key) that came while a start or resume was running: carried out as
-  // soon as that ends, so the user's press is not lost.
-  enum class PendingStop { kNone, kButton, kHotKey } pendingStop = PendingStop::kNone;
+
+  // A segment records (own graph or vidgrab): the recording-active flag. Not while paused.
+  bool active() const { return life.SegmentRecording(); }
+  // The segments recorded so far wait for a resume: the pause state.
+  bool paused() const { return life.SegmentsPaused(); }
 };
 
 extern RecordingState g_recording;

@@ -23,7 +23,7 @@ void RecordingTick() {
   }
   // A file that can no longer be written ends the recording, quiet or not.
   if (EndRecordingAfterWriteFailure()) return;
-  if (!r.active || r.quiet) return;
+  if (!r.active() || r.quiet) return;
   // A start, pause or join in progress is waiting with the panel's messages flowing; the
   // recording it works on is not watched until it is done.
   if (RecordingBusy()) return;
@@ -47,7 +47,7 @@ void RecordingTick() {
     StopOperation();
     ShowMessage("Recording Stopped. File size exceeded");
     // The recording has ended: its time limit is not looked at any more.
-    if (!r.active) return;
+    if (!r.active()) return;
   }
 
   const int64_t now = LocalTimeNow();

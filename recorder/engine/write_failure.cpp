@@ -28,7 +28,7 @@ constexpr int64_t kSecond = 10000000;
 
 void Note(uint32_t hresult) {
   const RecordingState& r = g_recording;
-  if (g_failure.pending || !r.active) return;
+  if (g_failure.pending || !r.active()) return;
   g_failure = {true, hresult, LocalTimeNow()};
 }
 
@@ -51,9 +51,9 @@ void ForgetWriteFailure() { g_failure = Failure(); }
 
 bool EndRecordingAfterWriteFailure() {
   RecordingState& r = g_recording;
-  if (r.active) NoteVidgrabEnd();
+  if (r.active()) NoteVidgrabEnd();
   if (!g_failure.pending) return false;
-  if (!r.active) {
+  if (!r.active()) {
     ForgetWriteFailure();
     return false;
   }

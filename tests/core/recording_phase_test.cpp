@@ -76,21 +76,23 @@ TEST(RecordingPhase, AStopDuringAStartIsCarriedOutWhenTheStartHasEnded) {
   EXPECT_EQ(l.TakePendingStop(), StopAsker::kNone);
 }
 
-TEST(RecordingPhase, AFailedStartStopsInsideItAndEndsIdleWithNothingLeftToStop) {
+// A failed start stops inside it: that stop is one of the start's steps, so nothing else
+// starts while its graph set is reset; the start ends idle with nothing left to stop.
+TEST(RecordingPhase, AFailedStartStopsAsOneOfItsStepsAndEndsIdle) {
   RecordingLifecycle l;
   Ticket start;
   ASSERT_TRUE(l.BeginStart(start));
   EXPECT_TRUE(l.RememberStop(StopAsker::kHotKey));
   l.SegmentStarts();
   const Ticket stop = l.BeginStop();  // the build failed
-  EXPECT_TRUE(stop.owner);
-  EXPECT_EQ(l.phase(), P::kStopping);
+  EXPECT_FALSE(stop.owner);
   l.GraphGone();
   l.End(stop);
-  EXPECT_EQ(l.phase(), P::kIdle);
-  EXPECT_EQ(l.pendingStop(), StopAsker::kNone);  // that stop was it
+  EXPECT_EQ(l.phase(), P::kStarting);
+  EXPECT_TRUE(l.Busy());
   l.End(start);
   EXPECT_EQ(l.phase(), P::kIdle);
+  EXPECT_EQ(l.pendingStop(), StopAsker::kNone);  // nothing left to stop
 }
 
 TEST(RecordingPhase, AStopDuringAPauseIsCarriedOutOnThePausedRecording) {
@@ -164,25 +166,27 @@ TEST(RecordingPhase, AStopStaysStoppingThroughItsOwnResumeAndJoin) {
   EXPECT_EQ(l.pendingStop(), StopAsker::kNone);
 }
 
-// Record while paused: the record operation's stop branch ends the recording from inside its
-// own phase; once the stop has settled the phase the record operation leaves it.
-TEST(RecordingPhase, RecordWhilePausedStopsFromInsideTheRecordOperation) {
+// Record while paused: the record operation's stop branch takes no phase of its own; it marks
+// the segment as running (so that the stop joins what is on disk) and the stop owns the phase.
+TEST(RecordingPhase, RecordWhilePausedIsAStopOfTheRecordOperation) {
   RecordingLifecycle l = Paused();
-  Ticket record;
-  ASSERT_TRUE(l.BeginStart(record));
-  EXPECT_EQ(l.phase(), P::kResuming);
-  l.SegmentStarts();  // the stop branch: as if it ran, so that the stop joins what is on disk
+  l.SegmentStarts();
   const Ticket stop = l.BeginStop();
   EXPECT_TRUE(stop.owner);
+  EXPECT_EQ(l.phase(), P::kStopping);
+  const Ticket join = l.BeginPause();
+  EXPECT_FALSE(join.owner);
   l.GraphGone();
   l.SegmentsKept();
+  l.End(join);
   l.SegmentGone();
   l.End(stop);
-  l.End(record);
   EXPECT_EQ(l.phase(), P::kIdle);
 }
 
-TEST(RecordingPhase, AFailedJoinStopsTheRecordingAndThePauseLeavesItIdle) {
+// A join that fails stops the recording as one of the pause's steps; the user is told before
+// the pause ends, and nothing starts meanwhile.
+TEST(RecordingPhase, AFailedJoinStopsTheRecordingAndThePauseEndsIdle) {
   RecordingLifecycle l = Running();
   const Ticket pause = l.BeginPause();
   ASSERT_TRUE(pause.owner);
@@ -190,16 +194,13 @@ TEST(RecordingPhase, AFailedJoinStopsTheRecordingAndThePauseLeavesItIdle) {
   l.SegmentsKept();
   l.SegmentGone();  // the join failed
   const Ticket stop = l.BeginStop();
+  EXPECT_FALSE(stop.owner);
   l.End(stop);
-  EXPECT_EQ(l.phase(), P::kIdle);
-  // The user is told while nothing runs: a new recording may start meanwhile, and the pause
-  // operation's end leaves it alone.
+  EXPECT_EQ(l.phase(), P::kPausing);
   Ticket start;
-  ASSERT_TRUE(l.BeginStart(start));
-  l.SegmentStarts();
-  l.End(start);
+  EXPECT_FALSE(l.BeginStart(start));
   l.End(pause);
-  EXPECT_EQ(l.phase(), P::kRunning);
+  EXPECT_EQ(l.phase(), P::kIdle);
 }
 
 // Play/Pause while idle plays a file or controls the player: no phase, and nothing is busy.

@@ -272,12 +272,11 @@ TEST_F(BrowserTest, ShowsARecordingThatEndsWhileOpen) {
   Select({"noext"});
 
   RecordButtonPressed();
-  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   RecordFor(2000);
   EXPECT_EQ(RowOf("Tavlo.wmv"), -1);  // nothing new while it records
-  g_recording.stopRequested = true;
   RecordButtonPressed();
-  ASSERT_FALSE(g_recording.active);
+  ASSERT_FALSE(g_recording.active());
   PumpWait(300);
 
   ASSERT_TRUE(BrowserWindow());
@@ -301,11 +300,11 @@ TEST_F(BrowserTest, KeepsTheFilesAPausedRecordingNeeds) {
     GTEST_SKIP() << "clipweld.exe is not installed in the program folder";
   MakeFile("other.wmv", 100, 1);
   RecordButtonPressed();
-  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   // The earlier span is much the longer: a file without it has too few frames.
   double seconds = RecordFor(4000);
   PlayPauseButtonPressed();
-  ASSERT_EQ(g_recording.pauseState, kPauseStatePaused);
+  ASSERT_TRUE(g_recording.paused());
   ASSERT_TRUE(Exists("Kel_Paused.wmv"));
   ASSERT_FALSE(Exists("Tavlo.wmv"));
   const uint64_t earlier = SizeOf("Kel_Paused.wmv");
@@ -329,11 +328,10 @@ TEST_F(BrowserTest, KeepsTheFilesAPausedRecordingNeeds) {
 
   messages.shown.clear();
   PlayPauseButtonPressed();
-  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   seconds += RecordFor(1000);
-  g_recording.stopRequested = true;
   RecordButtonPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), (Strings{"Tavlo.wmv", "other.wmv"}));
   EXPECT_EQ(SizeOf("other.wmv"), 100u);

@@ -77,9 +77,9 @@ TEST_F(ExternalTest, VidgrabRecordsFromStartToStop) {
   RecordButtonPressed();
   const DWORD started = GetTickCount();
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
-  ASSERT_TRUE(g_recording.active);
+  ASSERT_TRUE(g_recording.active());
   EXPECT_TRUE(g_recording.externalMode);
-  EXPECT_FALSE(g_recording.startGuard);
+  EXPECT_EQ(g_recording.life.phase(), RecordingPhase::kRunning);
   EXPECT_STREQ(g_currentFile.name, "Tavlo.wmv");
   EXPECT_EQ(InfoText(),
             "Waiting for the audio stream...\r\nPlease refresh your browser or media player");
@@ -93,7 +93,7 @@ TEST_F(ExternalTest, VidgrabRecordsFromStartToStop) {
   const double seconds = (GetTickCount() - started) / 1000.0;  // vidgrab ran at most this long
 
   RecordButtonPressed();  // Record while vidgrab records: the stop branch
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_FALSE(g_recording.startTimeReset);
   EXPECT_TRUE(WaitForVidgrab(false, 3000));
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
@@ -112,12 +112,12 @@ TEST_F(ExternalTest, ARunningVidgrabIsClosedBeforeTheStart) {
   RecordButtonPressed();
   EXPECT_GE(GetTickCount() - start, 1000u);  // the close takes its second
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
-  ASSERT_TRUE(g_recording.active);
+  ASSERT_TRUE(g_recording.active());
   EXPECT_FALSE(IsWindow(first));
   EXPECT_TRUE(Exists("earlier.wmv"));  // the closed one finished its file
   ASSERT_TRUE(WaitForVidgrab(true, 20000));
   RecordButtonPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(WaitForVidgrab(false, 3000));
 }
 
@@ -132,8 +132,8 @@ TEST_F(ExternalTest, AVidgrabThatIgnoresTheCloseFailsTheStartAfterAboutTwoSecond
   EXPECT_LT(took, 5000u);
   EXPECT_EQ(messages.Texts(),
             std::vector<std::string>{"Unable to start recording. Cannot close program vidgrab.exe"});
-  EXPECT_FALSE(g_recording.active);
-  EXPECT_FALSE(g_recording.startGuard);
+  EXPECT_FALSE(g_recording.active());
+  EXPECT_EQ(g_recording.life.phase(), RecordingPhase::kIdle);
   EXPECT_TRUE(IsWindow(stubborn));
   EXPECT_EQ(InfoBoxWindow(), nullptr);
   EXPECT_TRUE(Shows(PanelImage::kRecord, SkinImage::kRecord));

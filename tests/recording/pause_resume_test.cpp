@@ -35,29 +35,29 @@ class PauseTest : public RecordingTest {
   }
   void Start() {
     RecordButtonPressed();
-    ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+    ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   }
   void Pause() {
     PlayPauseButtonPressed();
-    EXPECT_FALSE(g_recording.active);
-    EXPECT_EQ(g_recording.pauseState, kPauseStatePaused);
+    EXPECT_FALSE(g_recording.active());
+    EXPECT_TRUE(g_recording.paused());
     EXPECT_TRUE(g_recording.wasPaused);
-    EXPECT_FALSE(g_recording.pauseInProgress);
+    EXPECT_EQ(g_recording.life.phase(), RecordingPhase::kPaused);
     EXPECT_EQ(Status(), "Recording Paused");
     EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kRestart));
   }
   void Resume() {
     const std::string name = g_currentFile.name;
     PlayPauseButtonPressed();
-    ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
-    EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+    ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
+    EXPECT_FALSE(g_recording.paused());
     EXPECT_EQ(std::string(g_currentFile.name), name);  // a resume keeps the file
     EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPause));
   }
   // A recording ended while paused: the segments written before the pause are the whole file.
   void ExpectOnlyThePausedSegments(uint64_t paused, double seconds) {
-    EXPECT_FALSE(g_recording.active);
-    EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+    EXPECT_FALSE(g_recording.active());
+    EXPECT_FALSE(g_recording.paused());
     EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
     EXPECT_EQ(SizeOf("Tavlo.wmv"), paused);
@@ -103,16 +103,16 @@ TEST_F(PauseTest, WindowsMediaSegmentsAreJoinedIntoTheCurrentFile) {
   g_settings.maxFileSize = 1;
   Resume();
   const DWORD resumed = GetTickCount();
-  while (g_recording.active && GetTickCount() - resumed < 5000) PumpWait(100);
+  while (g_recording.active() && GetTickCount() - resumed < 5000) PumpWait(100);
   seconds += 1.0;  // the segment ran until the panel timer's first tick
-  ASSERT_FALSE(g_recording.active);
+  ASSERT_FALSE(g_recording.active());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Recording Stopped. File size exceeded"});
   // The stop joined the last segment: one file holds every segment.
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
   EXPECT_GT(SizeOf("Tavlo.wmv"), joined);
   EXPECT_EQ(Status(), RecordingStoppedText(SizeOf("Tavlo.wmv")));
   EXPECT_FALSE(g_recording.wasPaused);
-  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
+  EXPECT_FALSE(g_recording.paused());
   EXPECT_EQ(g_recording.earlierSegmentBytes, 0u);
   EXPECT_TRUE(Shows(PanelImage::kPlayPause, SkinImage::kPlay1));
   ExpectFrames("Tavlo.wmv", seconds);
@@ -141,6 +141,25 @@ TEST_F(PauseTest, StopWhilePausedEndsWithThePausedSegments) {
   ExpectOnlyThePausedSegments(paused, seconds);
 }
 
+// A Stop pressed while the pause is still joining is not lost: once the recording is paused it
+// ends as Record ends a paused recording, with every segment recorded before the pause.
+TEST_F(PauseTest, AStopDuringThePauseEndsThePausedRecordingRightAfterIt) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  Start();
+  const double seconds = RecordFor(kSegmentMs);
+  PostMessageA(panel->hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(70, 150));  // Stop area
+  PostMessageA(panel->hwnd(), WM_LBUTTONUP, 0, MAKELPARAM(70, 150));
+  PlayPauseButtonPressed();
+  EXPECT_EQ(g_recording.life.phase(), RecordingPhase::kIdle);
+  EXPECT_EQ(g_recording.life.pendingStop(), StopAsker::kNone);
+  EXPECT_FALSE(g_recording.wasPaused);
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
+  EXPECT_EQ(Status(), RecordingStoppedText(SizeOf("Tavlo.wmv")));
+  EXPECT_TRUE(Shows(PanelImage::kRecord, SkinImage::kRecord));
+  ExpectFrames("Tavlo.wmv", seconds);
+}
+
 TEST_F(PauseTest, Mpeg4AviSegmentsAreJoinedIntoTheCurrentFile) {
   g_settings.protocol = kProtocolWindowsMediaMpeg4;
   if (GraphStandInsMissing(kProtocolWindowsMediaMpeg4)) GTEST_SKIP() << reason;
@@ -159,7 +178,7 @@ TEST_F(PauseTest, Mpeg4AviSegmentsAreJoinedIntoTheCurrentFile) {
   Resume();
   seconds += RecordFor(kSegmentMs);
   StopAreaPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.avi"});
   // Each segment's Layer II sound stays with its pictures across the joins.
@@ -182,7 +201,7 @@ TEST_F(PauseTest, MpegSegmentsFollowEachOtherInTheCurrentFile) {
   Tick();
   EXPECT_NE(InfoText().find(" MPEG-2, 2000, 128, 15\r\n"), std::string::npos) << InfoText();
   StopAreaPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.mpg"});
   EXPECT_GT(SizeOf("Tavlo.mpg"), first);
@@ -224,9 +243,9 @@ TEST_P(FailingClipweldTest, LosesNothing) {
 
   SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_MODE", nullptr);
   SetEnvironmentVariableA("TAVLO_FAKE_CLIPWELD_LOG", nullptr);
-  EXPECT_FALSE(g_recording.active);
-  EXPECT_EQ(g_recording.pauseState, kPauseStateNone);
-  EXPECT_FALSE(g_recording.pauseInProgress);
+  EXPECT_FALSE(g_recording.active());
+  EXPECT_FALSE(g_recording.paused());
+  EXPECT_EQ(g_recording.life.phase(), RecordingPhase::kIdle);
   EXPECT_FALSE(g_recording.wasPaused);
 
   // Both parts are kept under names the user was given.
@@ -317,7 +336,7 @@ TEST_F(PauseTest, SettingsStayThoseOfThePausedRecording) {
   EXPECT_EQ(g_settings.frameRate, kFrameRate);
   seconds += RecordFor(kSegmentMs);
   StopAreaPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), std::vector<std::string>{"Tavlo.wmv"});
   ExpectFrames("Tavlo.wmv", seconds);
@@ -363,7 +382,7 @@ TEST_P(PauseCyclesTest, EverySegmentIsKept) {
     seconds += RecordFor(kSegmentMs);
   }
   StopAreaPressed();
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(FolderNames(), std::vector<std::string>{name});
   ExpectFrames(name, seconds, /*audio=*/true);

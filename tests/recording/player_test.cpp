@@ -121,20 +121,19 @@ class PlayerTest : public RecordingTest, public ::testing::WithParamInterface<Pl
     Scene scene;
     PumpWait(200);
     RecordButtonPressed();
-    ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+    ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
     if (c.paused) {
       RecordFor(kRecordMs / 2);
       PlayPauseButtonPressed();  // pause
-      ASSERT_EQ(g_recording.pauseState, kPauseStatePaused) << PrintToString(messages.Texts());
+      ASSERT_TRUE(g_recording.paused()) << PrintToString(messages.Texts());
       PlayPauseButtonPressed();  // resume
-      ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+      ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
       RecordFor(kRecordMs / 2);
     } else {
       RecordFor(kRecordMs);
     }
-    g_recording.stopRequested = true;
     RecordButtonPressed();
-    ASSERT_FALSE(g_recording.active);
+    ASSERT_FALSE(g_recording.active());
     ASSERT_EQ(std::string(g_currentFile.name), c.file);
     ASSERT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   }
@@ -272,16 +271,15 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, PlayerTest, ::testing::ValuesIn(kCases),
 TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
   RecordButtonPressed();
-  ASSERT_TRUE(g_recording.active) << PrintToString(messages.Texts());
+  ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   RecordFor(kRecordMs);
   // The player is refused while the recording owns the graph.
   OpenPlayer();
   EXPECT_FALSE(PlayerWindow());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot access this function at this time"});
   messages.shown.clear();
-  g_recording.stopRequested = true;
   RecordButtonPressed();
-  ASSERT_FALSE(g_recording.active);
+  ASSERT_FALSE(g_recording.active());
 
   PlayPauseButtonPressed();
   ASSERT_TRUE(PlayerWindow()) << PrintToString(messages.Texts());
@@ -289,7 +287,7 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   RecordButtonPressed();
   HotKeyToggle(0);
   g_hotKeyStartFlag = 0;
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   EXPECT_TRUE(PlayerWindow());
   EXPECT_EQ(messages.Texts(), std::vector<std::string>(2, "Cannot access this function at this time"));
   messages.shown.clear();
@@ -301,8 +299,7 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
 
   RecordButtonPressed();
-  EXPECT_TRUE(g_recording.active) << PrintToString(messages.Texts());
-  g_recording.stopRequested = true;
+  EXPECT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
   RecordButtonPressed();
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
 }

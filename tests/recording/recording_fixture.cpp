@@ -127,9 +127,8 @@ void RecordingTest::MakeScreenBusy() {
 
 void RecordingTest::TearDown() {
   // A test that failed half-way leaves nothing running for the next one.
-  if (g_recording.active || g_recording.pauseState) {
+  if (g_recording.active() || g_recording.paused()) {
     MessageRecorder quiet;
-    g_recording.stopRequested = false;
     StopOperation();
   }
   DestroyInfoBox();

@@ -371,13 +371,13 @@ TEST_F(Panel, PressOnThePanelParksOutMarkersWithoutChangingTheLabel) {
 
 TEST_F(Panel, WhilePausedTheToggleRunsWithoutParkingTheMarkers) {
   ShowMarkers();
-  g_recording.pauseState = kPauseStatePaused;
+  g_recording.life.SegmentsKept();
   Click(60, 60);  // home: the markers stay where they are, the rest of the toggle runs
   EXPECT_TRUE(g_markersParked);
   EXPECT_EQ(ImageOf(PanelImage::kShowMarkers), SkinBitmap(SkinImage::kShowMarkers));
   EXPECT_EQ(WindowRectOf(LeftMarkerWindow()).left, 88);
   EXPECT_EQ(RegionFrameWindow(), nullptr);
-  g_recording.pauseState = kPauseStateNone;
+  g_recording.life.SegmentGone();
 }
 
 // Drags a marker by posting what the mouse sends: press at the grab point, a move that puts the

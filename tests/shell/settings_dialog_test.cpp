@@ -567,7 +567,7 @@ TEST_F(SettingsDialog, HideBoxHoldsTheHotKey) {
   // The registered message with another hot key's id does nothing.
   const UINT recordStop = RegisterWindowMessageA(proto::kMsgRecordStop);
   EXPECT_EQ(SendMessageA(dlg(), recordStop, 3, 0), 1);
-  EXPECT_FALSE(g_recording.active);
+  EXPECT_FALSE(g_recording.active());
   DestroyWindow(other);
 }
 
