@@ -85,7 +85,7 @@ void StartInternal() {
     NameCurrentFile();
     R().earlierSegmentBytes = 0;
   }
-  R().life.SegmentGone();  // a resume: the earlier segments are the new segment's to join
+  R().life.SegmentGone();  // a resume no longer waits: its segment begins
   CommonStartSteps();
   InternalStart(resume);
   if (!R().active()) return;

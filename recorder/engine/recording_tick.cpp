@@ -24,8 +24,8 @@ void RecordingTick() {
   // A file that can no longer be written ends the recording, quiet or not.
   if (EndRecordingAfterWriteFailure()) return;
   if (!r.active() || r.quiet) return;
-  // A start, pause or join in progress is waiting with the panel's messages flowing; the
-  // recording it works on is not watched until it is done.
+  // A start, pause, resume or stop in progress is waiting with the panel's messages flowing;
+  // the recording it works on is not watched until it is done.
   if (RecordingBusy()) return;
 
   Panel().ShowRecordButton(r.blinkPhase ? RecordButtonImage::kStopOn : RecordButtonImage::kStop);
