@@ -301,7 +301,9 @@ bool VideoEncoder::Configure(const VideoEncoderConfig& config) {
   mb_quantiser_.assign(static_cast<size_t>(mb_width_) * mb_height_, 31);
   const double fps = static_cast<double>(config.rate.num) / config.rate.den;
   const double buffer_bits = (config.mpeg1 ? kVbvBufferSize1 : kVbvBufferSize2) * 16384.0;
-  rate_.Reset(config.bit_rate, fps, config.width * config.height, config_.gop, 1, 31, buffer_bits);
+  // MPEG-1 levels stop at 255: at quantiser 1 a sharp edge's coefficients (up to about 925 in an
+  // intra block) clip, which costs far more than the finer step gains; 2 keeps every intra one.
+  rate_.Reset(config.bit_rate, fps, config.width * config.height, config_.gop, config.mpeg1 ? 2 : 1, 31, buffer_bits);
   last_q_ = 0;
   return true;
 }

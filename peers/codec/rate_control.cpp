@@ -117,10 +117,12 @@ double GopRateControl::Retry(bool intra, double q, uint64_t bits, uint64_t fixed
     if (complexity_[1] <= 0 || b > share * 1.4 || b < share * 0.7) next = learnt.Quantiser(true);
   } else {
     // A P picture far over its share (a new window): coarser, the rest of the interval
-    // would otherwise pay for it.
+    // would otherwise pay for it. The first P picture's quantiser came from the key picture,
+    // not from what P pictures cost (noise costs as much in either): no bound on the step.
     const double share = Remaining(false) / Coded(Left(false));
+    const double step = complexity_[0] > 0 ? 2.5 : max_q_;
     if (b > 2.5 * share && b > 2 * Predict(false, q))
-      next = Clamp(std::min(q * 2.5, q * std::pow((b - f) / std::max(0.1 * share, 1.5 * share - f), 1 / kAlpha)));
+      next = Clamp(std::min(q * step, q * std::pow((b - f) / std::max(0.1 * share, 1.5 * share - f), 1 / kAlpha)));
   }
   if (max_picture_bits_ > 0 && b > max_picture_bits_ * (intra ? 0.5 : 0.25))
     next = std::max(next, Clamp(q * 1.5));

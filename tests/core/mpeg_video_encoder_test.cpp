@@ -158,6 +158,9 @@ TEST(MpegVideoEncoderFfmpeg, DecodesToTheSourceAtTheTargetRate) {
   } cases[] = {
       {Clip::kScrollingText, false, 1500000, 36},
       {Clip::kScrollingText, true, 1500000, 37},
+      // A rate that affords the finest steps: MPEG-1's levels (at most 255) must not clip
+      // the text's sharp edges.
+      {Clip::kScrollingText, true, 8000000, 44},
       {Clip::kSmoothMotion, false, 600000, 49},
       {Clip::kSmoothMotion, true, 300000, 48},
       {Clip::kWindowOverStillDesktop, false, 1000000, 50},
