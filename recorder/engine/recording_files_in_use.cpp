@@ -4,7 +4,6 @@
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_texts.h"
 #include "recorder/engine/recording_state.h"
-#include "recorder/settings/settings_file.h"
 
 bool RecordingNeedsItsFiles() { return g_graphSet.HeldBy(GraphUser::kRecording); }
 
@@ -13,7 +12,7 @@ std::vector<std::string> RecordingFilesInUse() {
   std::vector<std::string> files;
   if (g_currentFile.ansi[0]) files.push_back(g_currentFile.ansi);
   // vidgrab writes one file; only our own Windows Media graphs pause and join segments.
-  if (IsWindowsMediaProtocol(g_settings.protocol) && !g_recording.externalMode) {
+  if (IsWindowsMediaProtocol(g_recording.params.protocol) && !g_recording.externalMode) {
     files.push_back(JoinedFilePath());
     files.push_back(MergeFilePath());
   }
