@@ -114,6 +114,23 @@ HRESULT GraphSet::Recreate() {
   return Create();
 }
 
+HRESULT GraphSet::Run() {
+  if (!m_pMC) return E_POINTER;
+  const HRESULT hr = m_pMC->Run();
+  if (FAILED(hr)) StopEveryFilter();
+  return hr;
+}
+
+void GraphSet::StopEveryFilter() {
+  ComPtr<IEnumFilters> filters;
+  if (!m_pGB || FAILED(m_pGB->EnumFilters(filters.out())) || !filters) return;
+  ComPtr<IBaseFilter> filter;
+  while (filters->Next(1, filter.out(), nullptr) == S_OK) {
+    const HRESULT hr = filter->Stop();
+    if (FAILED(hr)) Trace("\r\nFilter not stopped after a failed run: 0x%08x", unsigned(hr));
+  }
+}
+
 int GraphSet::TakeEvent() {
   if (!m_pME) return 1;
   long code = 0;

@@ -60,6 +60,11 @@ class GraphSet {
   HRESULT Recreate();
   // The settings window's handler of kGraphNotifyMessage: takes one event. Always 1.
   int TakeEvent();
+  // Runs the graph through m_pMC (E_POINTER without it). A run that fails can leave the filters
+  // it had paused paused while the graph counts itself stopped (Wine's graph does): its Stop
+  // then reaches none of them and releasing it waits for them for ever. So after a failed run
+  // every filter of the graph is stopped here, which puts each where the graph thinks it is.
+  HRESULT Run();
 
   IBaseFilter* RoleFilter(FilterRole role) const { return roleFilters_[role]; }
   // Takes over the caller's reference to filter (which may be null); the old filter is released.
@@ -83,6 +88,7 @@ class GraphSet {
 
  private:
   bool AnyInterface() const;
+  void StopEveryFilter();
 
   IBaseFilter* roleFilters_[kFilterRoleCount] = {};
   GraphUser holder_ = GraphUser::kNobody;

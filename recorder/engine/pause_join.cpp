@@ -11,7 +11,6 @@
 #include "recorder/engine/file_naming.h"
 #include "recorder/engine/file_naming_core.h"
 #include "recorder/engine/graph_set.h"
-#include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_panel.h"
@@ -86,7 +85,7 @@ void PauseOperation() {
     OAFilterState state = State_Stopped;
     if (SUCCEEDED(g_graphSet.m_pMC->GetState(10, &state))) {
       if (state == State_Stopped || state == State_Paused) {
-        g_graphSet.m_pMC->Run();  // playback goes on
+        g_graphSet.Run();  // playback goes on
         return;
       }
       g_graphSet.m_pMC->Stop();

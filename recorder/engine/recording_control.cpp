@@ -13,7 +13,6 @@
 #include "recorder/engine/graph_builders_mpeg.h"
 #include "recorder/engine/graph_builders_wm.h"
 #include "recorder/engine/graph_set.h"
-#include "recorder/engine/graph_set.h"
 #include "recorder/engine/pause_join.h"
 #include "recorder/engine/recording_files.h"
 #include "recorder/engine/recording_preflight.h"
@@ -270,7 +269,7 @@ int BuildAndRun() {
     ShowMessage("Cannot run graph (2)");
     return 0;
   }
-  const HRESULT hr = g_graphSet.m_pMC->Run();
+  const HRESULT hr = g_graphSet.Run();
   if (FAILED(hr)) {
     Trace("\r\nRun failed: 0x%08x", unsigned(hr));
     ShowMessage("Cannot run graph");

@@ -8,7 +8,6 @@
 #include "recorder/app/main_frame.h"
 #include "recorder/engine/com_ptr.h"
 #include "recorder/engine/graph_set.h"
-#include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/player_texts.h"
 #include "recorder/resources/resource_ids.h"
@@ -286,7 +285,7 @@ BOOL Play1Dlg::OnInitDialog() {
   g_player.paused = false;
 
   SetFocus(hwnd());
-  if (!g_graphSet.m_pMC || FAILED(g_graphSet.m_pMC->Run())) {
+  if (FAILED(g_graphSet.Run())) {
     ShowMessage("Cannot run graph");
     g_player.runFailed = true;
     return FALSE;
@@ -437,7 +436,7 @@ void Play1Dlg::Press(int x, int y) {
     if (g_player.paused) {
       g_player.paused = false;
       ShowButtonImage();
-      g_graphSet.m_pMC->Run();
+      g_graphSet.Run();
     } else {
       g_player.paused = true;
       ShowButtonImage();
@@ -465,7 +464,7 @@ void Play1Dlg::Release() {
   if (g_player.paused)
     g_graphSet.m_pMC->Stop();  // keeps the new position
   else
-    g_graphSet.m_pMC->Run();
+    g_graphSet.Run();
 }
 
 bool Play1Dlg::OnMessage(UINT msg, WPARAM wp, LPARAM lp, INT_PTR& result) {

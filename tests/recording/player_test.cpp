@@ -5,8 +5,11 @@
 #include "ui/win.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 
-#include "recorder/engine/graph_set.h"
 #include "recorder/engine/graph_set.h"
 #include "recorder/engine/hot_key_toggle.h"
 #include "recorder/engine/pause_join.h"
@@ -16,6 +19,7 @@
 #include "recorder/library/player_texts.h"
 #include "recorder/settings/settings_file.h"
 #include "tests/recording/recording_fixture.h"
+#include "tests/recording/unplayable_source.h"
 #include "tests/support/tone_wav.h"
 #include "ui/pump_wait.h"
 
@@ -322,6 +326,78 @@ TEST_F(RecordingTest, PlayingAnotherFileReplacesTheOpenPlayersFile) {
   EXPECT_EQ(GraphState(), State_Running);
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   ClosePlayer();
+}
+
+// The unplayable source and renderer registered while a test runs (the DLL's own registration),
+// and files that begin with the marker given the source as their source filter: a byte pattern
+// under "Media Type" (Wine takes no source filter from a file's extension).
+class UnplayableRegistration {
+ public:
+  UnplayableRegistration() {
+    dll_ = LoadLibraryA(TAVLO_UNPLAYABLE_SOURCE);
+    if (!dll_ || FAILED(CallDll("DllRegisterServer"))) return;
+    std::string pattern = "0," + std::to_string(strlen(kUnplayableMarker)) + ",,";
+    for (const char* c = kUnplayableMarker; *c; ++c) {
+      char hex[3];
+      snprintf(hex, sizeof hex, "%02X", unsigned(static_cast<unsigned char>(*c)));
+      pattern += hex;
+    }
+    ok = SetValue("0", pattern.c_str()) && SetValue("Source Filter", kUnplayableSourceClsid);
+  }
+  ~UnplayableRegistration() {
+    RegDeleteKeyA(HKEY_CLASSES_ROOT, typeKey_.c_str());
+    if (dll_) {
+      CallDll("DllUnregisterServer");
+      FreeLibrary(dll_);
+    }
+  }
+  bool ok = false;
+
+ private:
+  HRESULT CallDll(const char* entry) {
+    auto* f = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(
+        reinterpret_cast<void*>(GetProcAddress(dll_, entry)));
+    return f ? f() : E_NOTIMPL;
+  }
+  bool SetValue(const char* name, const char* value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, typeKey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &k, nullptr) != ERROR_SUCCESS)
+      return false;
+    const LONG r = RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                  DWORD(strlen(value) + 1));
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS;
+  }
+
+  HMODULE dll_ = nullptr;
+  // A byte stream of a subtype of its own (named by the source's class id).
+  const std::string typeKey_ =
+      std::string("Media Type\\{e436eb83-524f-11ce-9f53-0020af0ba770}\\") + kUnplayableSourceClsid;
+};
+
+// A file that renders but whose graph cannot run: the player says so, closes and gives the graph
+// back, and the next recording starts, stops and is readable.
+TEST_F(RecordingTest, PlayerWhoseGraphCannotRunGivesTheGraphBack) {
+  if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
+  UnplayableRegistration unplayable;
+  ASSERT_TRUE(unplayable.ok);
+  g_settings.player = 0;
+  const std::string file = File("broken.wmv");
+  std::ofstream(file) << kUnplayableMarker << " and no recording";
+  SetCurrentFile(file.c_str());
+
+  PlayPauseButtonPressed();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot run graph"});
+  EXPECT_FALSE(PlayerWindow());
+  EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
+  messages.shown.clear();
+
+  double seconds = 0;
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(2000, &seconds));
+  EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
+  EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
+  ExpectFrames("Tavlo.wmv", seconds);
 }
 
 }  // namespace

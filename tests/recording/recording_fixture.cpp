@@ -6,7 +6,6 @@
 #include "recorder/app/status_line.h"
 #include "recorder/engine/capture_source_config.h"
 #include "recorder/engine/graph_set.h"
-#include "recorder/engine/graph_set.h"
 #include "recorder/engine/recording_control.h"
 #include "recorder/engine/recording_info_box.h"
 #include "recorder/engine/recording_state.h"
@@ -194,6 +193,14 @@ double RecordingTest::RecordFor(unsigned ms) {
   PumpWait(ms);
   QueryPerformanceCounter(&stop);
   return double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+}
+
+void RecordingTest::RecordAndStop(unsigned ms, double* seconds) {
+  RecordButtonPressed();
+  ASSERT_TRUE(g_recording.active()) << ::testing::PrintToString(messages.Texts());
+  *seconds = RecordFor(ms);
+  RecordButtonPressed();
+  ASSERT_FALSE(g_recording.active());
 }
 
 bool RecordingTest::Exists(const std::string& name) const {

@@ -57,6 +57,9 @@ class RecordingTest : public ::testing::Test {
   void Tick();  // one panel timer tick, as the timer sends it
   // Records for about ms (the panel timer ticks in between); the seconds that passed.
   double RecordFor(unsigned ms);
+  // Record pressed, about ms of recording, Record pressed again to stop; *seconds as RecordFor.
+  // Fails when the recording does not start or does not stop.
+  void RecordAndStop(unsigned ms, double* seconds);
 
   // Files of the recordings folder.
   std::string File(const std::string& name) const { return folder + "\\" + name; }
