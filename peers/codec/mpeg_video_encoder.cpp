@@ -109,8 +109,6 @@ class PictureBits {
  public:
   PictureBits(std::vector<uint8_t>* out, bool mpeg1) : b_(out), mpeg1_(mpeg1) {}
   BitWriter& Bits() { return b_; }
-  // The bits of the blocks' levels written so far: what a coarser quantiser makes smaller.
-  uint64_t CoefficientBits() const { return coefficient_bits_; }
 
   void Slice(int row, int q) {
     b_.StartCode(static_cast<uint8_t>(row + 1));
@@ -175,7 +173,6 @@ class PictureBits {
   }
 
   void Coefficients(const Levels& l, int first) {
-    const uint64_t start = b_.BitPosition();
     const uint8_t* zigzag = ZigzagScan();
     bool first_code = first == 0;  // a non-intra block's first coefficient has a short code for 1
     int previous = first - 1;
@@ -207,11 +204,9 @@ class PictureBits {
       first_code = false;
     }
     b_.Put(kEndOfBlock.bits, kEndOfBlock.length);
-    coefficient_bits_ += b_.BitPosition() - start;
   }
 
   BitWriter b_;
-  uint64_t coefficient_bits_ = 0;
   bool mpeg1_;
   int dc_[3] = {128, 128, 128};
   int pmv_x_ = 0, pmv_y_ = 0;
@@ -608,7 +603,6 @@ size_t VideoEncoder::CodePicture(const YuvPicture* source, bool key, double quan
     }
   }
   bits.Bits().AlignZero();
-  coefficient_bits_ = bits.CoefficientBits();
   return out->size() - before;
 }
 
@@ -643,7 +637,7 @@ PictureStats VideoEncoder::CodeNext(const YuvPicture& source, bool force_key, st
   // A picture far off its share is coded once more with a corrected quantiser (a new scene in
   // a P picture; a key picture, which the whole group builds on, up to twice).
   for (int attempt = 0; config_.bit_rate > 0 && attempt < (key ? 2 : 1); ++attempt) {
-    const double retry = rate_.Retry(key, q, bytes * 8, bytes * 8 - coefficient_bits_);
+    const double retry = rate_.Retry(key, q, bytes * 8);
     if (retry <= 0) break;
     out->resize(start);
     mb_quantiser_ = quantisers;
@@ -656,7 +650,7 @@ PictureStats VideoEncoder::CodeNext(const YuvPicture& source, bool force_key, st
     // Zero bytes before the next start code: what a constant rate pads with.
     stuffing = static_cast<size_t>(rate_.Stuffing(q, bytes * 8) / 8);
     out->resize(out->size() + stuffing, 0);
-    rate_.Update(key, q, bytes * 8, stuffing * 8, bytes * 8 - coefficient_bits_);
+    rate_.Update(key, q, bytes * 8, stuffing * 8);
   }
   last_q_ = q;
   stats.bytes = bytes + stuffing;

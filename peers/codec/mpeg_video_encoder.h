@@ -80,7 +80,6 @@ class VideoEncoder {
 
   GopRateControl rate_;
   double last_q_ = 0;  // of the last picture coded
-  uint64_t coefficient_bits_ = 0;  // of the last picture coded: its levels' codes
 };
 
 }  // namespace mpeg

@@ -27,7 +27,6 @@ void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixe
   max_q_ = max_q;
   max_picture_bits_ = max_picture_bits;
   complexity_[0] = complexity_[1] = 0;
-  fixed_[0] = fixed_[1] = 0;
   last_inter_q_ = last_intra_q_ = 0;
   coded_share_ = 1;
   position_ = 0;
@@ -57,38 +56,26 @@ double GopRateControl::Complexity(bool intra) const {
   return complexity_[0] > 0 ? complexity_[0] : complexity_[1] / 6;
 }
 
-double GopRateControl::Fixed(bool intra) const { return intra || complexity_[0] > 0 ? fixed_[intra ? 1 : 0] : 0; }
-
 double GopRateControl::Predict(bool intra, double q) const {
-  return Fixed(intra) + Complexity(intra) / std::pow(std::max(q, 0.5), kAlpha);
-}
-
-double GopRateControl::Solve(double c, double f, double budget) const {
-  // The fixed part is spent whatever q is; the coefficients get what is left, but never
-  // less than a tenth of the budget (a fixed part above it drives q to the coarsest).
-  return std::pow(c / std::max(budget * 0.1, budget - f), 1 / kAlpha);
+  return Complexity(intra) / std::pow(std::max(q, 0.5), kAlpha);
 }
 
 double GopRateControl::Quantiser(bool intra) const {
   if (complexity_[1] <= 0) return first_q_;
   const int n = Left(intra);
-  const double others = intra ? Coded(n - 1) : Coded(n);
-  double sum = others * Complexity(false), fixed = others * Fixed(false);
-  if (intra) {
-    sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
-    fixed += Fixed(true);
-  }
-  double q = Solve(sum, fixed, Remaining(intra));
+  double sum = (intra ? Coded(n - 1) : Coded(n)) * Complexity(false);
+  if (intra) sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
+  double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
   if (intra && complexity_[0] <= 0) {
     // No P picture yet to say what the interval's others cost: the key picture takes a
     // fixed share (screen content: the P pictures after it mostly move or keep it).
-    q = Solve(Complexity(true), Fixed(true), Remaining(true) * kFirstIntraShare);
+    q = std::pow(Complexity(true) / (Remaining(true) * kFirstIntraShare), 1 / kAlpha);
   } else if (intra) {
     q *= kIntraFactor;
     // However cheap the P pictures look, they keep a good part of the interval: a new window
     // or a scroll needs room.
     const double cap = Remaining(true) * kIntraShare;
-    if (Predict(true, q) > cap) q = Solve(Complexity(true), Fixed(true), cap);
+    if (Predict(true, q) > cap) q = std::pow(Complexity(true) / cap, 1 / kAlpha);
   }
   // The first P pictures after the key picture: as fine as it was, until their own cost is
   // known (screen content's P pictures mostly keep what the key picture coded; what they
@@ -100,16 +87,15 @@ double GopRateControl::Quantiser(bool intra) const {
   // Never a picture the decoder's buffer cannot hold.
   if (max_picture_bits_ > 0) {
     const double limit = max_picture_bits_ * (intra ? 0.5 : 0.25);
-    if (Predict(intra, q) > limit) q = Clamp(Solve(Complexity(intra), Fixed(intra), limit));
+    if (Predict(intra, q) > limit) q = Clamp(std::pow(Complexity(intra) / limit, 1 / kAlpha));
   }
   return q;
 }
 
-double GopRateControl::Retry(bool intra, double q, uint64_t bits, uint64_t fixed) const {
-  const double b = static_cast<double>(bits), f = std::min(b, static_cast<double>(fixed));
+double GopRateControl::Retry(bool intra, double q, uint64_t bits) const {
+  const double b = static_cast<double>(bits);
   GopRateControl learnt = *this;
-  learnt.complexity_[intra ? 1 : 0] = std::max(1.0, (b - f) * std::pow(q, kAlpha));
-  learnt.fixed_[intra ? 1 : 0] = f;
+  learnt.complexity_[intra ? 1 : 0] = std::max(1.0, b * std::pow(q, kAlpha));
   double next = 0;
   if (intra) {
     // A key picture off its share by more than a third: every P picture after it pays.
@@ -122,7 +108,7 @@ double GopRateControl::Retry(bool intra, double q, uint64_t bits, uint64_t fixed
     const double share = Remaining(false) / Coded(Left(false));
     const double step = complexity_[0] > 0 ? 2.5 : max_q_;
     if (b > 2.5 * share && b > 2 * Predict(false, q))
-      next = Clamp(std::min(q * step, q * std::pow((b - f) / std::max(0.1 * share, 1.5 * share - f), 1 / kAlpha)));
+      next = Clamp(std::min(q * step, q * std::pow(b / (1.5 * share), 1 / kAlpha)));
   }
   if (max_picture_bits_ > 0 && b > max_picture_bits_ * (intra ? 0.5 : 0.25))
     next = std::max(next, Clamp(q * 1.5));
@@ -141,15 +127,13 @@ uint64_t GopRateControl::Stuffing(double q, uint64_t bits) const {
   return static_cast<uint64_t>(stuff / 8) * 8;
 }
 
-void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffing, uint64_t fixed) {
-  const double b = static_cast<double>(bits), f = std::min(b, static_cast<double>(fixed));
+void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffing) {
+  const double b = static_cast<double>(bits);
   if (q > 0) {
-    const double c = std::max(1.0, (b - f) * std::pow(q, kAlpha));
+    const double c = std::max(1.0, b * std::pow(q, kAlpha));
     // P pictures of a screen come and go (a still second, then a new window): their
     // complexity is a running mean.
-    const bool first = intra || complexity_[0] <= 0;
-    complexity_[intra ? 1 : 0] = first ? c : 0.7 * complexity_[0] + 0.3 * c;
-    fixed_[intra ? 1 : 0] = first ? f : 0.7 * fixed_[0] + 0.3 * f;
+    complexity_[intra ? 1 : 0] = intra || complexity_[0] <= 0 ? c : 0.7 * complexity_[0] + 0.3 * c;
     if (!intra) last_inter_q_ = q;
     if (intra) last_intra_q_ = q;
   }

@@ -1,14 +1,12 @@
 // Steering a video encoder towards a bit rate, for both encoders (pure core). A key-frame
 // interval (one I picture, n - 1 P pictures) gets n pictures' worth of bits; one quantiser for
 // what is left of the interval is chosen so that the pictures' predicted sizes fill what is
-// left of its budget. A picture type's size at quantiser q is modelled as a fixed part (headers,
-// macroblock modes, motion vectors: the same at any q) plus complexity / q^0.6 for its
-// coefficients (screen content does not shrink like 1/q: text keeps most of its levels at any
-// q), both learnt from the pictures coded (an encoder that reports no fixed part, as the MPEG-4
-// one, has all its bits scale: on scrolling text its pictures came out worse with the split).
-// Bits spent beyond the budget are paid back over the interval; where even the finest
-// quantiser leaves the stream short, the encoder stuffs, so a constant-rate stream keeps its
-// rate. The P pictures right after a key picture start at its quantiser.
+// left of its budget. A picture type's size at quantiser q is modelled as complexity / q^0.6
+// (screen content does not shrink like 1/q: text keeps most of its levels at any q), its
+// complexity learnt from the pictures coded. Bits spent beyond the budget are paid back over
+// the interval; where even the finest quantiser leaves the stream short, the encoder stuffs,
+// so a constant-rate stream keeps its rate. The P pictures right after a key picture start at
+// its quantiser.
 #pragma once
 #include <cstdint>
 
@@ -25,32 +23,27 @@ class GopRateControl {
   double Quantiser(bool intra) const;
   // The bits the next picture is expected to take at quantiser q.
   double Predict(bool intra, double q) const;
-  // Whether a picture that took bits at q, fixed of them outside its coefficients, should be
-  // coded again, and at what quantiser (0: keep it): a picture far over its share, a key
-  // picture far from it.
-  double Retry(bool intra, double q, uint64_t bits, uint64_t fixed = 0) const;
+  // Whether a picture that took bits at q should be coded again, and at what quantiser (0:
+  // keep it): a picture far over its share, a key picture far from it.
+  double Retry(bool intra, double q, uint64_t bits) const;
   // After a picture was coded at q in bits: the bits of stuffing to append (a multiple of 8)
   // when the finest quantiser still leaves the stream short of its rate.
   uint64_t Stuffing(double q, uint64_t bits) const;
-  // After a picture was coded at q in bits (fixed of them outside its coefficients), with
-  // stuffing bits after it (q 0: a repeated picture that says nothing of the content).
-  void Update(bool intra, double q, uint64_t bits, uint64_t stuffing = 0, uint64_t fixed = 0);
+  // After a picture was coded at q in bits, with stuffing bits after it (q 0: a repeated
+  // picture that says nothing of the content's complexity).
+  void Update(bool intra, double q, uint64_t bits, uint64_t stuffing = 0);
 
  private:
   double Clamp(double q) const;
   double Remaining(bool intra) const;  // the budget of what is left of the interval
   int Left(bool intra) const;          // pictures left in the interval, this one included
   double Complexity(bool intra) const;
-  double Fixed(bool intra) const;
-  // The quantiser at which pictures of complexity c and fixed bits f fill budget.
-  double Solve(double c, double f, double budget) const;
   double Coded(int pictures) const;    // how many of these pictures will be coded, not repeated
 
   double frame_bits_ = 0;  // bits per picture at the bit rate
   double fps_ = 30;
   double balance_ = 0;     // bits spent beyond the budget so far (negative: saved)
-  double complexity_[2] = {0, 0};  // P, I: coefficient bits * q^kAlpha
-  double fixed_[2] = {0, 0};       // P, I: bits outside the coefficients
+  double complexity_[2] = {0, 0};  // P, I: bits * q^kAlpha
   double first_q_ = 8;
   double last_inter_q_ = 0, last_intra_q_ = 0;
   // Running share of pictures coded rather than repeated (a slow source coded at a multiple of
