@@ -44,7 +44,7 @@ export TAVLO_SCREEN=${width}x${height}
 bench_setup Tavlo auxrelay clipweld record_from_panel bench_capture
 tavlo_start_sound
 hz=$(getconf CLK_TCK)
-ticks() { [ -r "/proc/$1/stat" ] && awk '{print $14 + $15}' "/proc/$1/stat" || echo ""; }
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo ""; }
 # Children's CPU seconds from the `times` builtin's second line ("0m1.234s 0m0.567s").
 child_cpu() {
   sed -n 2p "$1" | awk '{

@@ -20,6 +20,9 @@ constexpr uint64_t kMaxSilencePiece = 1 << 20;  // PCM bytes of silence coded at
 constexpr size_t kMaxInputs = 99;        // two-digit stream numbers
 constexpr size_t kWriteBuffer = 65536;   // small chunks are gathered into writes of this size
 constexpr ULONGLONG kMaxWriteDelayMs = 500;  // but wait no longer than this for the file
+constexpr REFERENCE_TIME kSecond = 10000000;
+// The most silence that completes a sound stopped before its picture ended.
+constexpr uint64_t kMostEndSilenceSeconds = 2;
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.majortype != MEDIATYPE_Video || mt.formattype != FORMAT_VideoInfo || !mt.pbFormat ||
@@ -337,11 +340,35 @@ HRESULT AviMuxFilter::StartFile() {
 void AviMuxFilter::FinishFile() {
   std::lock_guard<std::mutex> lock(write_mutex_);
   if (!writer_) return;
-  // The last PCM, completed with silence, makes a last frame.
-  for (size_t i = 0; i < coders_.size(); ++i) {
-    if (!coders_[i] || stream_of_input_[i] < 0) continue;
-    coders_[i]->stream.Flush(&coders_[i]->frames);
-    WriteCodedFrames(stream_of_input_[i], *coders_[i]);
+  // The sound is completed with silence up to where the picture ends: a segment's sound stops
+  // a moment before its picture when the graph pauses, and clipweld joins segments at the
+  // picture's end, so sound past it would put every later segment's sound behind its picture.
+  // Coded sound then ends with its last whole frame; with no picture, the last PCM completed
+  // with silence makes a last frame.
+  const REFERENCE_TIME picture_end = PictureEnd();
+  for (size_t i = 0; i < stream_of_input_.size(); ++i) {
+    const int stream = stream_of_input_[i];
+    const WAVEFORMATEX* wf = stream >= 0 ? WaveFormat(inputs_[i]->CurrentType()) : nullptr;
+    if (!wf || wf->nBlockAlign == 0) continue;
+    AudioCoder* coder = i < coders_.size() ? coders_[i].get() : nullptr;
+    uint64_t gap = 0;
+    if (picture_end > 0) {
+      uint64_t want = static_cast<uint64_t>(picture_end / kSecond) * wf->nAvgBytesPerSec +
+                      static_cast<uint64_t>(picture_end % kSecond) * wf->nAvgBytesPerSec / kSecond;
+      want -= want % wf->nBlockAlign;
+      const uint64_t written = coder ? coder->pcm_bytes : writer_->AudioBytes(stream);
+      if (want > written) gap = std::min<uint64_t>(want - written, kMostEndSilenceSeconds * wf->nAvgBytesPerSec);
+      gap -= gap % wf->nBlockAlign;
+    }
+    if (coder) {
+      if (gap > 0) AddCodedAudio(stream, *coder, nullptr, 0, gap);
+      if (picture_end <= 0) {
+        coder->stream.Flush(&coder->frames);
+        WriteCodedFrames(stream, *coder);
+      }
+    } else if (gap > 0) {
+      writer_->AddSilence(stream, gap);
+    }
   }
   bool ok = writer_->Finish() && sink_->Flush();
   char figures[256] = "";
@@ -360,6 +387,16 @@ void AviMuxFilter::FinishFile() {
   writer_.reset();
   sink_.reset();
   coders_.clear();
+}
+
+REFERENCE_TIME AviMuxFilter::PictureEnd() const {
+  for (size_t i = 0; i < stream_of_input_.size(); ++i) {
+    if (stream_of_input_[i] < 0) continue;
+    const VIDEOINFOHEADER* vih = VideoInfo(inputs_[i]->CurrentType());
+    if (vih && vih->AvgTimePerFrame > 0)
+      return static_cast<REFERENCE_TIME>(writer_->Frames(stream_of_input_[i])) * vih->AvgTimePerFrame;
+  }
+  return -1;
 }
 
 bool AviMuxFilter::WriteCodedFrames(int stream, AudioCoder& coder) {
@@ -388,7 +425,7 @@ bool AviMuxFilter::AddCodedAudio(int stream, AudioCoder& coder, const uint8_t* p
       if (!WriteCodedFrames(stream, coder)) return false;
     }
   }
-  add(pcm, bytes);
+  if (bytes > 0) add(pcm, bytes);
   return WriteCodedFrames(stream, coder);
 }
 
@@ -411,16 +448,21 @@ HRESULT AviMuxFilter::Receive(MuxInputPin* pin, IMediaSample* sample) {
     int64_t slot = timed ? avi::FrameSlot(start, vih->AvgTimePerFrame) : int64_t(writer_->Frames(stream));
     ok = writer_->AddVideo(stream, slot, data, static_cast<uint32_t>(length), key);
   } else if (AudioCoder* coder = coders_[index].get()) {
-    const uint64_t usable = static_cast<uint64_t>(length) - static_cast<uint64_t>(length) % coder->block_align;
+    uint64_t usable = static_cast<uint64_t>(length) - static_cast<uint64_t>(length) % coder->block_align;
     const uint64_t gap = timed ? avi::AudioGapBytes(start, coder->pcm_bytes, coder->block_align, coder->avg_bytes) : 0;
-    ok = AddCodedAudio(stream, *coder, data, usable, gap);
+    const uint64_t ahead = std::min(usable, timed ? avi::AudioOverlapBytes(start, coder->pcm_bytes, coder->block_align,
+                                                                          coder->avg_bytes)
+                                                  : 0);
+    ok = AddCodedAudio(stream, *coder, data + ahead, usable - ahead, gap);
   } else {
     const WAVEFORMATEX* wf = WaveFormat(pin->CurrentType());
-    uint64_t gap = timed ? avi::AudioGapBytes(start, writer_->AudioBytes(stream), wf->nBlockAlign,
-                                              wf->nAvgBytesPerSec)
-                         : 0;
+    const uint64_t written = writer_->AudioBytes(stream);
+    uint64_t gap = timed ? avi::AudioGapBytes(start, written, wf->nBlockAlign, wf->nAvgBytesPerSec) : 0;
+    const uint64_t ahead = std::min<uint64_t>(
+        static_cast<uint64_t>(length),
+        timed ? avi::AudioOverlapBytes(start, written, wf->nBlockAlign, wf->nAvgBytesPerSec) : 0);
     ok = (gap == 0 || writer_->AddSilence(stream, gap)) &&
-         writer_->AddAudio(stream, data, static_cast<uint32_t>(length));
+         writer_->AddAudio(stream, data + ahead, static_cast<uint32_t>(length - ahead));
   }
   if (ok) ok = sink_->FlushOlderThan(kMaxWriteDelayMs);
   if (ok) return S_OK;

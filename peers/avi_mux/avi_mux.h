@@ -96,6 +96,8 @@ class AviMuxFilter : public dsb::Filter,
   };
   HRESULT StartFile();
   void FinishFile();
+  // Where the first video stream written ends; -1 with none. Under write_mutex_.
+  REFERENCE_TIME PictureEnd() const;
   // Codes PCM (and the silence of a gap before it) and writes the frames it completes.
   bool AddCodedAudio(int stream, AudioCoder& coder, const uint8_t* pcm, uint64_t bytes, uint64_t gap);
   bool WriteCodedFrames(int stream, AudioCoder& coder);

@@ -85,13 +85,28 @@ int64_t FrameSlot(int64_t start, int64_t frame_time) {
   return (start + frame_time / 2) / frame_time;
 }
 
+namespace {
+// The bytes of audio before start, in whole blocks.
+uint64_t AudioBytesAt(int64_t start, uint32_t block_align, uint32_t avg_bytes) {
+  uint64_t target = uint64_t(start / kSecond) * avg_bytes + uint64_t(start % kSecond) * avg_bytes / kSecond;
+  return target - target % block_align;
+}
+}  // namespace
+
 uint64_t AudioGapBytes(int64_t start, uint64_t written, uint32_t block_align, uint32_t avg_bytes) {
   if (start <= 0 || block_align == 0 || avg_bytes == 0) return 0;
-  uint64_t target = uint64_t(start / kSecond) * avg_bytes + uint64_t(start % kSecond) * avg_bytes / kSecond;
-  target -= target % block_align;
+  const uint64_t target = AudioBytesAt(start, block_align, avg_bytes);
   if (target <= written || target - written <= avg_bytes / 50) return 0;
   uint64_t gap = std::min<uint64_t>(target - written, uint64_t(avg_bytes) * 60);
   return gap - gap % block_align;
+}
+
+uint64_t AudioOverlapBytes(int64_t start, uint64_t written, uint32_t block_align, uint32_t avg_bytes) {
+  if (start < 0 || block_align == 0 || avg_bytes == 0) return 0;
+  const uint64_t target = AudioBytesAt(start, block_align, avg_bytes);
+  if (written <= target || written - target <= avg_bytes / 200) return 0;
+  const uint64_t overlap = written - target;
+  return overlap - overlap % block_align;
 }
 
 Writer::Writer(ByteSink* sink, const std::vector<StreamFormat>& streams, Limits limits)

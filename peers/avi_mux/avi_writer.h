@@ -40,6 +40,10 @@ int64_t FrameSlot(int64_t start, int64_t frame_time);
 // audio times, so a sound card that starts late would otherwise play early throughout; the
 // capture times its buffers back to back, so any gap is real.
 uint64_t AudioGapBytes(int64_t start, uint64_t written, uint32_t block_align, uint32_t avg_bytes);
+// The other way round: bytes at the front of audio starting at start that the written bytes
+// already reach past (a sound card that delivers faster than its times say), in whole blocks
+// when over 5 ms, else 0. Left out, they keep the sound from drifting behind the picture.
+uint64_t AudioOverlapBytes(int64_t start, uint64_t written, uint32_t block_align, uint32_t avg_bytes);
 
 class Writer {
  public:

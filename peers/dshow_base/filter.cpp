@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "peers/dshow_base/duration_figure.h"
 #include "peers/dshow_base/enumerators.h"
 #include "peers/dshow_base/module.h"
 #include "peers/dshow_base/pin.h"
@@ -96,11 +97,19 @@ STDMETHODIMP Filter::Pause() {
       return hr;
     }
   } else if (state_ == State_Running) {
+    // Where a live source's stream ends, for comparing the ends of a recording's streams.
+    REFERENCE_TIME at = 0;
+    paused_at_ = StreamTime(&at) ? at : -1;
+    const bool report = IsLive() && paused_at_ >= 0;
+    const int64_t began = NowMicroseconds();
     state_ = State_Paused;
     OnPause();
     // Graphs pause every filter before stopping any; pins finish what is in flight now.
     for (int i = 0; i < PinCount(); ++i)
       if (Pin* pin = PinAt(i)) pin->Pausing();
+    if (report)
+      DebugLog(L"%ls: paused at %.3f s of the stream, in %.0f ms", name_.c_str(), at / 1e7,
+               (NowMicroseconds() - began) / 1000.0);
   }
   return IsLive() ? VFW_S_CANT_CUE : S_OK;
 }

@@ -71,6 +71,9 @@ class Filter : public IBaseFilter {
   // running -> paused (before each pin's Pausing()).
   virtual HRESULT OnRun(REFERENCE_TIME /*start*/) { return S_OK; }
   virtual void OnPause() {}
+  // The stream time at which the filter last went from running to paused (-1 when unknown);
+  // set before OnPause.
+  REFERENCE_TIME PausedAt() const { return paused_at_; }
 
  private:
   HRESULT DeactivatePins();
@@ -88,6 +91,7 @@ class Filter : public IBaseFilter {
   IReferenceClock* clock_ = nullptr;
   REFERENCE_TIME start_ = 0;
   LONGLONG run_counter_ = 0;  // performance counter at Run, for graphs without a clock
+  REFERENCE_TIME paused_at_ = -1;
 };
 
 // Forwards IUnknown of a class that adds interfaces to Filter (put it in the public part).

@@ -149,6 +149,8 @@ void CapturePin::StartStream(const CaptureConfig& config) {
   captured_ = 0;
   grab_time_.Reset();
   lateness_.Reset();
+  delivered_end_ = 0;
+  ended_at_ = -1;
   if (run_event_) ResetEvent(run_event_);
 }
 
@@ -158,13 +160,34 @@ HRESULT CapturePin::Active() {
   return SourcePin::Active();
 }
 
-void CapturePin::PauseRunning() {
+void CapturePin::PauseRunning(REFERENCE_TIME paused_at) {
   if (run_event_) ResetEvent(run_event_);
   // A frame being captured reaches the queue before the pin drains it (SourcePin::Pausing).
-  { std::lock_guard<std::mutex> wait_for_frame(producing_); }
+  std::lock_guard<std::mutex> wait_for_frame(producing_);
+  // The slot the pause fell in shows the last picture grabbed, so that the picture lasts up to
+  // the pause as the sound does (the encoders repeat the picture over any slots between).
+  if (captured_ > 0 && paused_at > delivered_end_) {
+    const int64_t slot = paused_at * stream_config_.frame_rate / kSecond;
+    if (slot >= next_frame_) {
+      dropped_late_ += static_cast<long>(slot - next_frame_);
+      next_frame_ = slot;
+      if (QueueFrame() != S_OK) ++dropped_busy_;
+      ++next_frame_;
+    }
+  }
+  if (captured_ > 0) ended_at_ = delivered_end_;
+}
+
+HRESULT CapturePin::StreamEnd(REFERENCE_TIME* end) const {
+  if (!end) return E_POINTER;
+  const REFERENCE_TIME at = ended_at_;
+  if (at < 0) return S_FALSE;
+  *end = at;
+  return S_OK;
 }
 
 void CapturePin::ResumeRunning() {
+  ended_at_ = -1;
   resync_ = true;
   if (run_event_) SetEvent(run_event_);
 }
@@ -257,28 +280,31 @@ HRESULT CapturePin::Produce() {
 HRESULT CapturePin::CaptureFrame() {
   std::lock_guard<std::mutex> frame(producing_);
   if (owner_->State() != State_Running) return S_FALSE;  // paused meanwhile: capture nothing
-  bool grabbed = grabber_.Grab(stream_config_.left, stream_config_.top);
-  dsb::ComPtr<IMediaSample> sample;
-  HRESULT hr = grabbed ? GetDeliveryBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT) : E_FAIL;
+  const HRESULT hr = grabber_.Grab(stream_config_.left, stream_config_.top) ? QueueFrame() : E_FAIL;
   if (hr == VFW_E_NOT_COMMITTED) return hr;
-  if (SUCCEEDED(hr) && static_cast<uint32_t>(sample->GetSize()) >= image_size_) {
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    grabber_.CopyTo(data);
-    sample->SetActualDataLength(static_cast<long>(image_size_));
-    REFERENCE_TIME start = SlotStart(next_frame_), stop = SlotStart(next_frame_ + 1);
-    sample->SetTime(&start, &stop);
-    LONGLONG media_start = next_frame_, media_stop = next_frame_ + 1;
-    sample->SetMediaTime(&media_start, &media_stop);
-    sample->SetSyncPoint(TRUE);
-    if (Queue().Push(sample.Get()))
-      ++captured_;
-    else
-      ++dropped_busy_;  // the queue is full: downstream is behind
-  } else {
-    ++dropped_busy_;  // no free buffer, or the screen could not be read
-  }
+  // The queue is full (downstream is behind), no buffer was free, or the screen could not be read.
+  if (hr != S_OK) ++dropped_busy_;
   ++next_frame_;
+  return S_OK;
+}
+
+HRESULT CapturePin::QueueFrame() {
+  dsb::ComPtr<IMediaSample> sample;
+  HRESULT hr = GetDeliveryBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT);
+  if (FAILED(hr)) return hr;
+  if (static_cast<uint32_t>(sample->GetSize()) < image_size_) return E_FAIL;
+  BYTE* data = nullptr;
+  sample->GetPointer(&data);
+  grabber_.CopyTo(data);
+  sample->SetActualDataLength(static_cast<long>(image_size_));
+  REFERENCE_TIME start = SlotStart(next_frame_), stop = SlotStart(next_frame_ + 1);
+  sample->SetTime(&start, &stop);
+  LONGLONG media_start = next_frame_, media_stop = next_frame_ + 1;
+  sample->SetMediaTime(&media_start, &media_stop);
+  sample->SetSyncPoint(TRUE);
+  if (!Queue().Push(sample.Get())) return S_FALSE;
+  ++captured_;
+  delivered_end_ = stop;
   return S_OK;
 }
 
@@ -446,6 +472,11 @@ HRESULT ScreenSourceFilter::QueryExtra(REFIID iid, void** out) {
     AddRef();
     return S_OK;
   }
+  if (iid == dsb::IID_IStreamEnd) {
+    *out = static_cast<dsb::IStreamEnd*>(this);
+    AddRef();
+    return S_OK;
+  }
   return Filter::QueryExtra(iid, out);
 }
 
@@ -497,4 +528,4 @@ HRESULT ScreenSourceFilter::OnRun(REFERENCE_TIME) {
   return S_OK;
 }
 
-void ScreenSourceFilter::OnPause() { pin_.PauseRunning(); }
+void ScreenSourceFilter::OnPause() { pin_.PauseRunning(PausedAt()); }

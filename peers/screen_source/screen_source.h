@@ -10,6 +10,7 @@
 #include "peers/dshow_base/duration_figure.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/source_pin.h"
+#include "peers/dshow_base/stream_end.h"
 #include "peers/screen_source/capture_config.h"
 #include "peers/screen_source/screen_grabber.h"
 
@@ -68,9 +69,12 @@ class CapturePin : public dsb::SourcePin,
   HRESULT Active() override;
   // Called by the filter: running -> paused (returns with nothing in flight downstream),
   // paused -> running (resynchronise to the stream time), and after stopping (figures).
-  void PauseRunning();
+  // paused_at: the stream time of the pause (-1 when unknown).
+  void PauseRunning(REFERENCE_TIME paused_at);
   void ResumeRunning();
   void StopStream();
+  // Where the frames delivered in this run end, once paused (IStreamEnd).
+  HRESULT StreamEnd(REFERENCE_TIME* end) const;
 
  protected:
   HRESULT QueryExtra(REFIID iid, void** out) override;
@@ -88,6 +92,9 @@ class CapturePin : public dsb::SourcePin,
   bool WaitForRunning();
   // Captures and queues the frame of slot next_frame_ (or counts it dropped).
   HRESULT CaptureFrame();
+  // Queues the last grab as the frame of slot next_frame_: S_OK, S_FALSE when the queue is
+  // full, or the failure. Under producing_.
+  HRESULT QueueFrame();
 
   ScreenSourceFilter* owner_;
   std::atomic<int> type_version_{1};
@@ -107,13 +114,15 @@ class CapturePin : public dsb::SourcePin,
   std::atomic<long> captured_{0};
   dsb::DurationFigure grab_time_;  // grab, conversion and queueing of a frame
   dsb::DurationFigure lateness_;   // how long after its slot began a frame's grab started
+  REFERENCE_TIME delivered_end_ = 0;  // the end of the last frame queued (the producer's)
+  std::atomic<REFERENCE_TIME> ended_at_{-1};  // delivered_end_ when paused; -1 while running
 
   ULONG push_flags_ = 0;
   REFERENCE_TIME stream_offset_ = 0;
   REFERENCE_TIME max_stream_offset_ = 0;
 };
 
-class ScreenSourceFilter : public dsb::Filter, public IAMFilterMiscFlags {
+class ScreenSourceFilter : public dsb::Filter, public IAMFilterMiscFlags, public dsb::IStreamEnd {
  public:
   ScreenSourceFilter();
   ~ScreenSourceFilter() override;
@@ -127,6 +136,7 @@ class ScreenSourceFilter : public dsb::Filter, public IAMFilterMiscFlags {
   // Adding the filter to a graph reads the configuration.
   STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
   STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_SOURCE; }
+  STDMETHODIMP GetStreamEnd(REFERENCE_TIME* end) override { return pin_.StreamEnd(end); }
 
   // Reads the registry; remembers and returns the result.
   CaptureConfig RefreshConfig();

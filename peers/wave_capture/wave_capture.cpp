@@ -255,7 +255,7 @@ HRESULT WaveCapturePin::Active() {
                                        wavecap::Duration(stream_format_.block_align, stream_format_));
   frames_ = 0;
   bytes_ = 0;
-  delivered_ = dropped_ = discarded_ = 0;
+  delivered_ = dropped_ = discarded_ = cut_after_picture_ = 0;
   first_buffer_ms_ = -1;
   started_ms_ = GetTickCount();
   HRESULT hr = SourcePin::Active();
@@ -286,12 +286,12 @@ HRESULT WaveCapturePin::Inactive() {
 void WaveCapturePin::ReportRun() {
   dsb::DebugLog(L"Tavlo Wave Capture: line %ls, device \"%ls\", %u channels, %lu Hz, %u bits: "
                 L"first buffer after %ld ms, %ld buffers (%llu bytes) delivered, %ld dropped, "
-                L"%ld before running",
+                L"%ld before running, %ld cut at the picture's end",
                 line_ >= 0 ? kMixerLines[line_].name : L"(none: silence)",
                 WaveInName(device_).c_str(), stream_format_.channels,
                 static_cast<unsigned long>(stream_format_.rate), stream_format_.bits,
                 first_buffer_ms_, delivered_, static_cast<unsigned long long>(bytes_), dropped_,
-                discarded_);
+                discarded_, cut_after_picture_);
 }
 
 void WaveCapturePin::LineSwitched(int line, bool enabled) {
@@ -328,10 +328,45 @@ void WaveCapturePin::Pausing() {
     if (tail_due_ && input_.IsOpen() && input_.Stop() == MMSYSERR_NOERROR) {
       input_stopped_ = true;
       TakeFilledBuffers();
+      CompleteToPicture();
     }
     tail_due_ = false;
+    picture_.Reset();
   }
   SourcePin::Pausing();
+}
+
+bool WaveCapturePin::PictureEnded(REFERENCE_TIME* end) {
+  return picture_ && picture_->GetStreamEnd(end) == S_OK;
+}
+
+void WaveCapturePin::CompleteToPicture() {
+  // The device hands over its last fraction of a second late or not at all; a short gap to
+  // where the picture ends is silence.
+  constexpr REFERENCE_TIME kMostSilence = 5000000;
+  REFERENCE_TIME end = 0;
+  if (sound_end_ < 0 || !PictureEnded(&end) || end <= sound_end_ || end - sound_end_ > kMostSilence)
+    return;
+  dsb::ComPtr<IMediaSample> sample;
+  if (FAILED(GetDeliveryBuffer(sample.Put(), nullptr, nullptr, AM_GBF_NOWAIT))) return;
+  const uint64_t room = static_cast<uint64_t>(sample->GetSize()) / stream_format_.block_align *
+                        stream_format_.block_align;
+  const DWORD bytes = static_cast<DWORD>(
+      std::min<uint64_t>(room, wavecap::BytesCovering(end - sound_end_, stream_format_)));
+  BYTE* data = nullptr;
+  if (bytes == 0 || FAILED(sample->GetPointer(&data))) return;
+  std::memset(data, stream_format_.bits == 8 ? 0x80 : 0, bytes);
+  sample->SetActualDataLength(static_cast<long>(bytes));
+  REFERENCE_TIME start = sound_end_, stop = sound_end_ + wavecap::Duration(bytes, stream_format_);
+  sample->SetTime(&start, &stop);
+  LONGLONG frame_start = frames_, frame_stop = frames_ + bytes / stream_format_.block_align;
+  sample->SetMediaTime(&frame_start, &frame_stop);
+  sample->SetSyncPoint(TRUE);
+  if (Queue().Push(sample.Get())) {
+    frames_ = frame_stop;
+    bytes_ += bytes;
+    sound_end_ = stop;
+  }
 }
 
 void WaveCapturePin::Running() {
@@ -343,6 +378,9 @@ void WaveCapturePin::Running() {
       if (input_.Start() != MMSYSERR_NOERROR)
         dsb::DebugLog(L"Tavlo Wave Capture: cannot start the wave input again");
     }
+    picture_.Reset();
+    *picture_.Put() = dsb::FindStreamEnd(owner_->Graph(), static_cast<IBaseFilter*>(owner_));
+    sound_end_ = -1;
   }
   SourcePin::Running();
 }
@@ -388,8 +426,19 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer, uint64_t newer_bytes) 
     std::memset(data, stream_format_.bits == 8 ? 0x80 : 0, bytes);
   else
     std::memcpy(data, buffer.lpData + cut, bytes);
-  sample->SetActualDataLength(static_cast<long>(bytes));
   REFERENCE_TIME start = span.start, stop = span.stop;
+  // The picture has ended (its source paused before this one): the sound ends there too.
+  REFERENCE_TIME picture_end = 0;
+  if (PictureEnded(&picture_end) && stop > picture_end) {
+    ++cut_after_picture_;
+    bytes = start >= picture_end
+                ? 0
+                : static_cast<DWORD>(std::min<uint64_t>(
+                      bytes, wavecap::BytesCovering(picture_end - start, stream_format_)));
+    if (bytes == 0) return;
+    stop = start + wavecap::Duration(bytes, stream_format_);
+  }
+  sample->SetActualDataLength(static_cast<long>(bytes));
   sample->SetTime(&start, &stop);
   LONGLONG frame_start = frames_, frame_stop = frames_ + bytes / stream_format_.block_align;
   sample->SetMediaTime(&frame_start, &frame_stop);
@@ -398,6 +447,7 @@ void WaveCapturePin::DeliverBuffer(const WAVEHDR& buffer, uint64_t newer_bytes) 
   if (Queue().Push(sample.Get())) {
     frames_ = frame_stop;
     bytes_ += bytes;
+    sound_end_ = stop;
     ++delivered_;
     if (running) tail_due_ = true;
   } else {

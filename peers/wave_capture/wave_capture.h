@@ -9,9 +9,11 @@
 #include <atomic>
 #include <mutex>
 
+#include "peers/dshow_base/com_ptr.h"
 #include "peers/dshow_base/filter.h"
 #include "peers/dshow_base/pin.h"
 #include "peers/dshow_base/source_pin.h"
+#include "peers/dshow_base/stream_end.h"
 #include "peers/wave_capture/capture_format.h"
 #include "peers/wave_capture/mixer_lines.h"
 #include "peers/wave_capture/wave_input.h"
@@ -73,6 +75,10 @@ class WaveCapturePin : public dsb::SourcePin,
   bool TakeFilledBuffers();
   // newer_bytes: what the device has filled after this buffer, waiting to be taken.
   void DeliverBuffer(const WAVEHDR& buffer, uint64_t newer_bytes);
+  // Where the graph's picture ended, once its source has paused (false before). Under input_lock_.
+  bool PictureEnded(REFERENCE_TIME* end);
+  // The sound that fell short of the picture's end, completed with silence. Under input_lock_.
+  void CompleteToPicture();
   void ReportRun();
 
   WaveCaptureFilter* owner_;
@@ -92,6 +98,9 @@ class WaveCapturePin : public dsb::SourcePin,
   std::mutex input_lock_;
   bool tail_due_ = false;       // delivered while running: the audio up to a pause is owed
   bool input_stopped_ = false;  // by a pause; started again when the graph runs
+  dsb::ComPtr<dsb::IStreamEnd> picture_;  // the graph's picture source, from Run to the pause
+  REFERENCE_TIME sound_end_ = -1;         // the end of the last buffer delivered in this run
+  long cut_after_picture_ = 0;            // buffers cut short at the picture's end
   long first_buffer_ms_ = -1;
   int64_t frames_ = 0;
   uint64_t bytes_ = 0;

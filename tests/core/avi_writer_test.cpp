@@ -273,6 +273,14 @@ TEST(AviWriter, TimingHelpers) {
   EXPECT_EQ(0u, avi::AudioGapBytes(15000000, 264000, 4, 176400));  // already there
   EXPECT_EQ(176400u * 60, avi::AudioGapBytes(10000000000LL, 0, 4, 176400));  // capped
   EXPECT_EQ(0u, avi::AudioGapBytes(15000000, 0, 0, 176400));
+  // Audio whose times say it starts before what is written ends: the part already covered is
+  // left out when over 5 ms, so the sound does not drift behind the picture.
+  EXPECT_EQ(17640u, avi::AudioOverlapBytes(1000000, 35280, 4, 176400));  // 100 ms ahead
+  EXPECT_EQ(0u, avi::AudioOverlapBytes(1000000, 17640 + 528, 4, 176400));  // 3 ms: left alone
+  EXPECT_EQ(0u, avi::AudioOverlapBytes(1000000, 17640, 4, 176400));       // exactly there
+  EXPECT_EQ(0u, avi::AudioOverlapBytes(1000000, 0, 4, 176400));           // a gap, not an overlap
+  EXPECT_EQ(800u, avi::AudioOverlapBytes(0, 802, 4, 8000));               // whole blocks
+  EXPECT_EQ(0u, avi::AudioOverlapBytes(1000000, 35280, 0, 176400));
 }
 
 }  // namespace
