@@ -17,9 +17,10 @@ namespace {
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr size_t kQueueDepth = 6;  // frames waiting for delivery before new ones are dropped
 constexpr long kBuffers = kQueueDepth + 2;  // the queued ones, one being filled, one downstream
-// Slots a late grab may still fill (about 70 ms at 30 fps): their pictures are a little newer
+// Slots a late grab may still fill, as many as the queue holds (200 ms at 30 fps; a grab
+// under Wine stalls up to about 180 ms on a quiet machine): their pictures are a little newer
 // than their times say, which no one sees, while a dropped slot shows as a stutter.
-constexpr int64_t kCatchUpSlots = 2;
+constexpr int64_t kCatchUpSlots = static_cast<int64_t>(kQueueDepth);
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
   if (mt.formattype != FORMAT_VideoInfo || !mt.pbFormat || mt.cbFormat < sizeof(VIDEOINFOHEADER))

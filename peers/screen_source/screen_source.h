@@ -1,7 +1,7 @@
 // "URevazaDarture": the screen-capture source. It captures the registry's rectangle with GDI
 // at the registry's frame rate and delivers timestamped RGB24 (or RGB32) frames from its
 // output pin "Capture", paced to the graph clock on a steady schedule of frame slots. A grab
-// that falls a slot or two behind catches up with grabs back to back; slots further back, and
+// that falls up to six slots behind catches up with grabs back to back; slots further back, and
 // frames the encoder's queue has no room for, are dropped and counted, never queued late.
 #pragma once
 #include <atomic>
