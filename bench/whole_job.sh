@@ -73,14 +73,20 @@ ffmpeg_args() {
 }
 ext_of() { case $1 in 0 | 2) echo mpg ;; 1) echo wmv ;; 3) echo avi ;; esac; }
 
-# figures FILE: "video_end audio_end video_kbit/s" as ffprobe reads the file.
+# figures FILE: "video_end audio_end video_kbit/s video_length" as ffprobe reads the file. The
+# length runs from the first video packet: MPEG program streams (ours and ffmpeg's) start their
+# times about half a second in, which frames kept and rates must not count.
 figures() {
-  local v a bytes
+  local v a s bytes
   v=$(stream_end "$1" v:0)
   a=$(stream_end "$1" a:0)
+  s=$(stream_start "$1" v:0)
   bytes=$(ffprobe </dev/null -v error -select_streams v:0 -show_entries packet=size -of csv=p=0 "$1" |
     awk -F, '{s += $1} END {print s + 0}')
-  echo "$v $a $(awk -v b="$bytes" -v d="$v" 'BEGIN {printf "%.0f", (d > 0 ? b * 8 / d / 1000 : 0)}')"
+  awk -v b="$bytes" -v v="$v" -v a="$a" -v s="${s:-0}" 'BEGIN {
+    if (s == "N/A") s = 0
+    d = v - s
+    printf "%s %s %.0f %.3f\n", v, a, (d > 0 ? b * 8 / d / 1000 : 0), d }'
 }
 
 results=$out/results.txt
@@ -118,15 +124,15 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
       tr -d '\r' <"$out/driver-$protocol-$run.txt" | sed 's/^/  /'
       continue
     fi
-    read -r vend aend vkbps <<<"$(figures "$file")"
+    read -r vend aend vkbps vlen <<<"$(figures "$file")"
     [ -n "$keep" ] && cp "$log" "$out/driver-$protocol-$run.txt" "$keep/"
     # The source's figures of each segment (one per run of its graph): delivered, late, busy,
     # refused downstream + discarded at a pause.
     read -r delivered late busy other <<<"$(tr -d '\r' <"$log" | sed -n \
       's/.*URevazaDarture: .* \([0-9]*\) frames delivered, [0-9]* dropped (\([0-9]*\) late, \([0-9]*\) with downstream busy, \([0-9]*\) refused downstream, \([0-9]*\) at pause).*/\1 \2 \3 \4 \5/p' |
       awk '{d += $1; l += $2; b += $3; o += $4 + $5} END {print d + 0, l + 0, b + 0, o + 0}')"
-    t_cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v d="$vend" 'BEGIN {printf "%.3f", (b - a) / hz / d}')
-    t_kept=$(awk -v n="${delivered:-0}" -v d="$vend" -v r="$rate" 'BEGIN {printf "%.1f%%", 100 * n / (d * r)}')
+    t_cpu=$(awk -v a="$t0" -v b="$t1" -v hz="$hz" -v d="$vlen" 'BEGIN {printf "%.3f", (b - a) / hz / d}')
+    t_kept=$(awk -v n="${delivered:-0}" -v d="$vlen" -v r="$rate" 'BEGIN {printf "%.1f%%", 100 * n / (d * r)}')
     echo "$protocol $run tavlo $t_cpu $vend $aend $vkbps $t_kept" >>"$results"
 
     # --- ffmpeg, the same screen and sound
@@ -141,11 +147,11 @@ s/^Video Bitrate: [0-9]*\r/Video Bitrate: $kbps\r/; s/^Audio Bitrate: [0-9]*\r/A
       times >"$out/ffmpeg.times"
     )
     f_process=$(child_cpu "$out/ffmpeg.times")
-    read -r fvend faend fvkbps <<<"$(figures "$theirs")"
+    read -r fvend faend fvkbps fvlen <<<"$(figures "$theirs")"
     frames=$(sed -n 's/^frame=//p' "$out/ffmpeg.progress" | tail -n1)
     dup=$(sed -n 's/^dup_frames=//p' "$out/ffmpeg.progress" | tail -n1)
-    f_cpu=$(awk -v c="$f_process" -v d="$fvend" 'BEGIN {printf "%.3f", c / d}')
-    f_kept=$(awk -v n="$((${frames:-0} - ${dup:-0}))" -v d="$fvend" -v r="$rate" 'BEGIN {printf "%.1f%%", 100 * n / (d * r)}')
+    f_cpu=$(awk -v c="$f_process" -v d="$fvlen" 'BEGIN {printf "%.3f", c / d}')
+    f_kept=$(awk -v n="$((${frames:-0} - ${dup:-0}))" -v d="$fvlen" -v r="$rate" 'BEGIN {printf "%.1f%%", 100 * n / (d * r)}')
     echo "$protocol $run ffmpeg $f_cpu $fvend $faend $fvkbps $f_kept" >>"$results"
 
     ratio=$(awk -v a="$t_cpu" -v b="$f_cpu" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
@@ -186,4 +192,5 @@ for protocol in $formats; do
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) (2 cores)"
 echo "(Tavlo's process from the recording's first bytes to \"Recording Stopped\", ffmpeg's whole process;"
-echo " frames kept: captured frames over length x rate; a-v: audio end minus video end, s)"
+echo " frames kept: captured frames over length x rate, the length from the first video packet to"
+echo " the last one's end; a-v: audio end minus video end, s)"
