@@ -265,9 +265,14 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
     for (int64_t s = last_slot_ + 1; s < slot && SUCCEEDED(hr); ++s)
       for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, s * repeat + r, true);
   }
+  // A first grab that came a few slots after Run (a busy machine) is shown from the stream's
+  // start: a hole before it would stay a hole inside a file that segments are appended to.
+  const int64_t shown_from = !have_previous_ && slot <= kMaxRepeatSlots ? 0 : slot;
   mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
-  if (SUCCEEDED(hr)) hr = CodeAndDeliver(&yuv_, slot * repeat, false);
-  for (int r = 1; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, slot * repeat + r, false);
+  if (SUCCEEDED(hr)) hr = CodeAndDeliver(&yuv_, shown_from * repeat, false);
+  for (int r = 1; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, shown_from * repeat + r, false);
+  for (int64_t s = shown_from + 1; s <= slot && SUCCEEDED(hr); ++s)
+    for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, s * repeat + r, true);
   have_previous_ = true;
   last_slot_ = slot;
   return hr;
