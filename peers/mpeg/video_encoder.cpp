@@ -258,21 +258,22 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
     return S_OK;
   }
 
-  // Frame times the source skipped show the previous picture.
   HRESULT hr = S_OK;
   const int repeat = coding_.repeat;
-  if (have_previous_ && slot - last_slot_ - 1 <= kMaxRepeatSlots) {
-    for (int64_t s = last_slot_ + 1; s < slot && SUCCEEDED(hr); ++s)
+  // Shows the last coded picture again for the slots [from, to).
+  const auto repeat_slots = [&](int64_t from, int64_t to) {
+    for (int64_t s = from; s < to && SUCCEEDED(hr); ++s)
       for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, s * repeat + r, true);
-  }
+  };
+  // Frame times the source skipped show the previous picture.
+  if (have_previous_ && slot - last_slot_ - 1 <= kMaxRepeatSlots) repeat_slots(last_slot_ + 1, slot);
   // A first grab that came a few slots after Run (a busy machine) is shown from the stream's
   // start: a hole before it would stay a hole inside a file that segments are appended to.
   const int64_t shown_from = !have_previous_ && slot <= kMaxRepeatSlots ? 0 : slot;
   mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
   if (SUCCEEDED(hr)) hr = CodeAndDeliver(&yuv_, shown_from * repeat, false);
   for (int r = 1; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, shown_from * repeat + r, false);
-  for (int64_t s = shown_from + 1; s <= slot && SUCCEEDED(hr); ++s)
-    for (int r = 0; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, s * repeat + r, true);
+  repeat_slots(shown_from + 1, slot + 1);
   have_previous_ = true;
   last_slot_ = slot;
   return hr;
