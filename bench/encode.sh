@@ -17,7 +17,8 @@
 # ffmpeg's at that rate.
 # Usage: bench/encode.sh [seconds] [width] [height] [fps]   (defaults 6 1280 720 30)
 #   BENCH_ENCODE=path/bench_encode.exe runs another build of our side (say, an older revision's)
-#   against the same ffmpeg rows; BENCH_CLIPS=folder keeps the clips there for the next run.
+#   against the same ffmpeg rows; BENCH_CLIPS=folder keeps the clips there for the next run;
+#   BENCH_ROWS=regex runs only the rows whose "format clip kbit/s" it matches ("MPEG-4 desktop").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export TAVLO_BUILD=${TAVLO_BUILD:-$root/build}
@@ -99,6 +100,7 @@ off() { calc "exit !($1 < $2 * 0.97 || $1 > $2 * 1.03)"; }  # whether rate $1 is
 bench_row() {
   local format=$1 clip=$2 kbps=$3 ours=$4 bufsize=$5
   shift 5
+  [[ "$format $clip $kbps" =~ ${BENCH_ROWS:-.} ]] || return 0
   local mine=$out/ours.$ours theirs=$out/theirs.$ours again=$out/again.$ours cpu ours_fps ff_fps
   cpu=$(ours_run "$mine" "$clip" "$kbps" "$ours")
   ours_fps=$(calc "printf \"%.1f\", ($cpu > 0 ? $frames / $cpu : 0)")
