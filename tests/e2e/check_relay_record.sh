@@ -36,14 +36,19 @@ with wave.open(sys.argv[1], "wb") as w:
                            (int(16384 * math.sin(2 * math.pi * 1000 * i / 44100)) for i in range(3 * 44100))))
 PY
 
-"$wine" "$folder/Tavlo.exe" </dev/null >/dev/null 2>&1 &
+"$wine" "$folder/Tavlo.exe" </dev/null >"$tmp/tavlo.log" 2>&1 &
 tavlo=$!
 result=0
 out=$("$wine" "$build/win64/tests/e2e/record_from_panel.exe" 4 "$(winpath "$folder")" "$(winpath "$tmp/tone.wav")" \
-        </dev/null 2>/dev/null | tr -d '\r') || result=$?
+        </dev/null 2>"$tmp/driver.log" | tr -d '\r') || result=$?
 echo "$out"
 for _ in $(seq 100); do kill -0 "$tavlo" 2>/dev/null || break; sleep 0.1; done
-[ "$result" -eq 0 ] || { echo "FAIL: the recording did not complete" >&2; exit 1; }
+if [ "$result" -ne 0 ]; then
+  # Wine's own chatter is on these streams too, so they are shown only when the drive failed.
+  echo "--- panel driver (exit $result):" >&2; grep -v '^[0-9a-f]*:fixme:' "$tmp/driver.log" | tail -n 30 >&2 || true
+  echo "--- Tavlo:" >&2; grep -v '^[0-9a-f]*:fixme:' "$tmp/tavlo.log" | tail -n 30 >&2 || true
+  echo "FAIL: the recording did not complete" >&2; exit 1
+fi
 file=$("$wine" winepath -u "$(sed -n 's/^file=//p' <<<"$out")" 2>/dev/null | tr -d '\r')
 [ -s "$file" ] || { echo "FAIL: no recording" >&2; exit 1; }
 
