@@ -14,7 +14,6 @@
 #include "recorder/engine/recording_state.h"
 #include "recorder/library/browser_rules.h"
 #include "recorder/library/change_dlg.h"
-#include "recorder/library/recording_guard.h"
 #include "recorder/resources/resource_ids.h"
 #include "recorder/settings/settings_file.h"
 #include "ui/app.h"
@@ -239,7 +238,7 @@ void ViewDlg::PlayFile() {
   const int row = FirstSelected();
   if (row < 0) return;
   // While a recording owns the graph and its file, a browsed file takes neither.
-  if (RecordingHoldsGraph()) {
+  if (RecordingNeedsItsFiles()) {
     ShowMessage("Cannot access this function at this time");
     return;
   }
