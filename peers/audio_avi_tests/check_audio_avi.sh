@@ -13,11 +13,7 @@ in_range() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v != "" && v >=
 # Not silent: the loudest sample is above -40 dBFS.
 loud_enough() { awk -v v="$1" 'BEGIN { exit !(v != "" && v > -40) }'; }
 
-while read -r line; do
-  [ -n "$line" ] || continue
-  parse_fields "$line"
-  file=$out/${want[file]}
-  name=${want[file]}
+while next_expected; do
   # field(stream kind, key): a value of the first video or audio stream, or of the format.
   info=$(ffprobe </dev/null -v error -count_frames -show_entries \
     stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames,channels,sample_rate,sample_fmt:format=format_name,duration \

@@ -6,11 +6,7 @@ set -euo pipefail
 . "$(dirname "$0")/../../tests/support/recorded_files.sh"
 run_recording_tests check_capture TAVLO_PEERS_OUT "$@"
 
-while read -r line; do
-  [ -n "$line" ] || continue
-  parse_fields "$line"
-  name=${want[file]}
-  file=$out/$name
+while next_expected; do
   info=$(ffprobe </dev/null -v error -count_frames -select_streams v:0 \
     -show_entries stream=width,height,r_frame_rate,nb_read_frames,pix_fmt -of default=nw=1 "$file") ||
     { fail "$name: ffprobe cannot read it"; continue; }

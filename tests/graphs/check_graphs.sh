@@ -11,12 +11,7 @@ set -euo pipefail
 . "$(dirname "$0")/../support/stream_end.sh"
 run_recording_tests check_graphs TAVLO_GRAPHS_OUT "$@"
 
-while read -r line; do
-  [ -n "$line" ] || continue
-  parse_fields "$line"
-  name=${want[file]}
-  file=$out/$name
-  [ -s "$file" ] || { fail "$name: missing or empty"; continue; }
+while next_expected; do
   summary="$name:"
 
   if [ "${want[video]}" = 1 ]; then

@@ -4,6 +4,11 @@
 #   run_recording_tests CHECK OUT_VARIABLE EXE [ARGS...]
 #     makes $out (removed on exit), runs EXE with OUT_VARIABLE naming $out as Wine sees it, and
 #     fails unless expect.txt was written (CHECK_MAY_RECORD_NOTHING=1: ends with success).
+#     A caller that lays out more in $out first defines set_up_out (called before EXE runs) and
+#     clean_up_out (called on exit, before $out is removed).
+#   next_expected              reads expect.txt's next file (from standard input) into want[],
+#                              probes, name and file=$out/$name; a listed file that is missing
+#                              or empty fails and is passed over; false at the end
 #   parse_fields LINE          fills want[key]=value and probes (every probe=... field)
 #   fail TEXT                  counts a failed check
 #   rate_near RATE WANTED      true when "num/den" is within 5 % of WANTED
@@ -23,7 +28,8 @@ run_recording_tests() {
   local check=$1 variable=$2 exe=$3
   shift 3
   out=$(mktemp -d "${TMPDIR:-/tmp}/tavlo-$check.XXXXXX")
-  trap 'rm -rf "$out"' EXIT
+  trap 'if declare -F clean_up_out >/dev/null; then clean_up_out; fi; rm -rf "$out"' EXIT
+  if declare -F set_up_out >/dev/null; then set_up_out; fi
   env "$variable=Z:${out//\//\\}" "${WINE:-/usr/lib/wine/wine64}" "$exe" --gtest_brief=1 "$@"
   if [ ! -f "$out/expect.txt" ]; then
     if [ "${CHECK_MAY_RECORD_NOTHING:-0}" = 1 ]; then
@@ -42,6 +48,19 @@ parse_fields() {
   for field in $1; do
     if [ "${field%%=*}" = probe ]; then probes+=("${field#*=}"); else want[${field%%=*}]=${field#*=}; fi
   done
+}
+
+next_expected() {
+  local line
+  while read -r line; do
+    [ -n "$line" ] || continue
+    parse_fields "$line"
+    name=${want[file]}
+    file=$out/$name
+    [ -s "$file" ] || { fail "$name: missing or empty"; continue; }
+    return 0
+  done
+  return 1
 }
 
 rate_near() {

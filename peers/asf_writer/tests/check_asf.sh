@@ -13,13 +13,8 @@ field() { sed -n "s/^$1=//p" <<<"$2"; }
 # awk decides comparisons of decimals.
 holds() { awk "BEGIN { exit !($1) }"; }
 
-while read -r line; do
-  [ -n "$line" ] || continue
-  parse_fields "$line"
-  name=${want[file]}
-  file=$out/$name
+while next_expected; do
   seconds=${want[seconds]}
-  [ -s "$file" ] || { fail "$name: missing or empty"; continue; }
   streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$file" | sort | tr '\n' ' ') ||
     { fail "$name: ffprobe cannot read it"; continue; }
   expected=""

@@ -10,11 +10,7 @@ set -euo pipefail
 . "$(dirname "$0")/../../../tests/support/stream_end.sh"
 run_recording_tests check_mpeg TAVLO_PEERS_OUT "$@"
 
-while read -r line; do
-  [ -n "$line" ] || continue
-  parse_fields "$line"
-  name=${want[file]}
-  file=$out/$name
+while next_expected; do
   video=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries \
     stream=codec_name,width,height,r_frame_rate,nb_read_frames,duration -of default=nw=1 "$file" 2>&1 </dev/null) ||
     { fail "$name: ffprobe cannot read it: $video"; continue; }
