@@ -36,23 +36,43 @@ SettingsRecord RecordInto(const std::string& folder) {
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
-TEST(FullDrive, MissingFolderThenAFullDriveThenRoomAgain) {
+// A folder that is not there and one that cannot be written: said at Record, nothing records,
+// and the settings window opens to choose another.
+TEST(FullDrive, UnusableFolderIsToldAtRecord) {
+  struct Case {
+    const char* drive;   // the variable naming the drive
+    const char* below;   // the recordings folder on it
+    const char* cannot;  // what the message says of the folder
+  };
+  for (const Case& c : {Case{"TAVLO_SMALL_DRIVE", "\\Not there", "found"},
+                        Case{"TAVLO_READONLY_DRIVE", "", "written"}}) {
+    SCOPED_TRACE(c.drive);
+    const std::string drive = Drive(c.drive);
+    if (drive.empty()) GTEST_SKIP() << "run by check_full_drive_e2e.sh (needs root for the drive)";
+    const std::string folder = drive + c.below;
+    ASSERT_TRUE(StoreCaptureRegion(kRegion.left, kRegion.top, kRegion.right, kRegion.bottom));
+    ProgramFolder program(RecordInto(folder));
+    RunningTavlo tavlo;
+    ASSERT_NO_FATAL_FAILURE(tavlo.Start(program));
+    tavlo.ClickRecord();
+    EXPECT_EQ(AnswerTavloMessageBox(10000, IDOK),
+              "The recording folder " + folder + " cannot be " + c.cannot +
+                  ". Click OK to continue and choose a folder to save recordings");
+    EXPECT_TRUE(Eventually([&] { return IsWindowVisible(tavlo.settings) != FALSE; }));
+    EXPECT_FALSE(StartsWith(TextOf(tavlo.status), "Recording"));
+    tavlo.End();
+  }
+}
+
+TEST(FullDrive, AFullDriveEndsTheRecordingThenRoomAgain) {
   const std::string drive = Drive("TAVLO_SMALL_DRIVE");
   if (drive.empty()) GTEST_SKIP() << "run by check_full_drive_e2e.sh (needs root for the drive)";
   const std::string folder = drive + "\\Recordings";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   ASSERT_TRUE(StoreCaptureRegion(kRegion.left, kRegion.top, kRegion.right, kRegion.bottom));
   ProgramFolder program(RecordInto(folder));
   RunningTavlo tavlo;
   ASSERT_NO_FATAL_FAILURE(tavlo.Start(program));
-
-  // A folder that is not there: said at Record, and nothing records.
-  tavlo.ClickRecord();
-  EXPECT_EQ(AnswerTavloMessageBox(10000, IDOK),
-            "The recording folder " + folder +
-                " cannot be found. Click OK to continue and choose a folder to save recordings");
-  EXPECT_TRUE(Eventually([&] { return IsWindowVisible(tavlo.settings) != FALSE; }));
-  EXPECT_FALSE(StartsWith(TextOf(tavlo.status), "Recording"));
-  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
 
   // A drive with less than a minute's room: named, and the user goes on.
   auto noise = std::make_unique<NoiseOnItsOwnThread>(kRegion.left, kRegion.top, 328, 240);
@@ -90,21 +110,6 @@ TEST(FullDrive, MissingFolderThenAFullDriveThenRoomAgain) {
       << TextOf(tavlo.status) << " / " << AnswerTavloMessageBox(0, IDOK);
   EXPECT_GT(FileSizeOf(folder + "\\" + again), 0u);
   EXPECT_EQ(AnswerTavloMessageBox(0, IDOK), "");
-  tavlo.End();
-}
-
-TEST(FullDrive, ReadOnlyFolderIsToldAtRecord) {
-  const std::string drive = Drive("TAVLO_READONLY_DRIVE");
-  if (drive.empty()) GTEST_SKIP() << "run by check_full_drive_e2e.sh (needs root for the drive)";
-  ASSERT_TRUE(StoreCaptureRegion(kRegion.left, kRegion.top, kRegion.right, kRegion.bottom));
-  ProgramFolder program(RecordInto(drive));
-  RunningTavlo tavlo;
-  ASSERT_NO_FATAL_FAILURE(tavlo.Start(program));
-  tavlo.ClickRecord();
-  EXPECT_EQ(AnswerTavloMessageBox(10000, IDOK),
-            "The recording folder " + drive +
-                " cannot be written. Click OK to continue and choose a folder to save recordings");
-  EXPECT_FALSE(StartsWith(TextOf(tavlo.status), "Recording"));
   tavlo.End();
 }
 
