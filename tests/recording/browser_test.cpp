@@ -273,11 +273,11 @@ TEST_F(BrowserTest, ShowsARecordingThatEndsWhileOpen) {
 
   RecordButtonPressed();
   ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
-  RecordFor(2000);
+  RecordFor(1000);
   EXPECT_EQ(RowOf("Tavlo.wmv"), -1);  // nothing new while it records
   RecordButtonPressed();
   ASSERT_FALSE(g_recording.active());
-  PumpWait(300);
+  PumpUntil([&] { return BrowserWindow() && RowOf("Tavlo.wmv") >= 0; }, 5000);
 
   ASSERT_TRUE(BrowserWindow());
   const int row = RowOf("Tavlo.wmv");
@@ -301,8 +301,8 @@ TEST_F(BrowserTest, KeepsTheFilesAPausedRecordingNeeds) {
   MakeFile("other.wmv", 100, 1);
   RecordButtonPressed();
   ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
-  // The earlier span is much the longer: a file without it has too few frames.
-  double seconds = RecordFor(4000);
+  // The earlier span is the longer: a file without it has too few frames.
+  double seconds = RecordFor(2000);
   PlayPauseButtonPressed();
   ASSERT_TRUE(g_recording.paused());
   ASSERT_TRUE(Exists("Kel_Paused.wmv"));

@@ -56,8 +56,8 @@ class ExternalTest : public RecordingTest {
     ShellExecuteA(nullptr, "open", (program + "\\vidgrab.exe").c_str(), parameters.c_str(),
                   nullptr, SW_SHOWNORMAL);
     SetEnvironmentVariableA("TAVLO_VIDGRAB_IGNORE_CLOSE", nullptr);
-    if (!WaitForVidgrab(true, 20000)) return nullptr;
-    PumpWait(500);
+    // vidgrab makes its file before its window.
+    if (!WaitForVidgrab(true, 20000) || !Exists("earlier.wmv")) return nullptr;
     return FindWindowByTitle(proto::kTitleVidgrab);
   }
   // Waits for the panel tick to find vidgrab's file.

@@ -364,12 +364,17 @@ TEST_F(PauseTest, HotKeyWhilePausedEndsWithThePausedSegments) {
 
 // TAVLO_PAUSE_CYCLES=N pauses and resumes a recording N times in one format; without it (as in
 // ./test) the case is skipped. The file is listed for ffprobe with the seconds recorded.
-class PauseCyclesTest : public PauseTest, public ::testing::WithParamInterface<int> {};
+class PauseCyclesTest : public PauseTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // Skipped before the panel and the graph set are made: no time spent on them.
+  void SetUp() override {
+    if (!getenv("TAVLO_PAUSE_CYCLES")) GTEST_SKIP() << "a benchmark: bench/pause_cycles.sh runs it";
+    PauseTest::SetUp();
+  }
+};
 
 TEST_P(PauseCyclesTest, EverySegmentIsKept) {
-  const char* cyclesText = getenv("TAVLO_PAUSE_CYCLES");
-  if (!cyclesText) GTEST_SKIP() << "a benchmark: bench/pause_cycles.sh runs it";
-  const int cycles = atoi(cyclesText);
+  const int cycles = atoi(getenv("TAVLO_PAUSE_CYCLES"));
   g_settings.protocol = GetParam();
   if (GraphStandInsMissing(GetParam())) GTEST_SKIP() << reason;
   if (IsWindowsMediaProtocol(GetParam()) && ClipweldMissing()) GTEST_SKIP() << reason;

@@ -78,10 +78,10 @@ struct Scene {
   }
 };
 
-// The colour the screen shows at a point of a window's client area.
+// The colour the screen shows at a point of a window's client area (of the screen without one).
 COLORREF ScreenColourAt(HWND w, int x, int y) {
   POINT p = {x, y};
-  ClientToScreen(w, &p);
+  if (w) ClientToScreen(w, &p);
   HDC screen = GetDC(nullptr);
   const COLORREF c = GetPixel(screen, p.x, p.y);
   ReleaseDC(nullptr, screen);
@@ -90,6 +90,13 @@ COLORREF ScreenColourAt(HWND w, int x, int y) {
 
 bool Reddish(COLORREF c) { return GetRValue(c) > 120 && GetRValue(c) > GetBValue(c) + 60; }
 bool Bluish(COLORREF c) { return GetBValue(c) > 120 && GetBValue(c) > GetRValue(c) + 60; }
+
+// Both halves of the scene are on the screen.
+bool SceneShown() {
+  const int y = (kScene.top + kScene.bottom) / 2;
+  return Reddish(ScreenColourAt(nullptr, kScene.left + 20, y)) &&
+         Bluish(ScreenColourAt(nullptr, kScene.right - 20, y));
+}
 
 OAFilterState GraphState() {
   OAFilterState s = State_Stopped;
@@ -123,7 +130,7 @@ class PlayerTest : public RecordingTest, public ::testing::WithParamInterface<Pl
     g_settings.videoOnly = c.videoOnly;
     g_settings.player = 0;
     Scene scene;
-    PumpWait(200);
+    ASSERT_TRUE(PumpUntil(SceneShown, 5000)) << "the scene is not on the screen";
     RecordButtonPressed();
     ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
     if (c.paused) {
@@ -189,20 +196,24 @@ TEST_P(PlayerTest, PlaysWhatWasRecorded) {
   EXPECT_EQ(outer.bottom - outer.top, video ? 288 + 60 : 60);
 
   // It plays: the time text advances, and the picture is the recorded scene.
-  PumpWait(2200);
+  int w = 0, h = 0;
+  ClientSize(w, h);
+  const int videoHeight = h - 60;
+  auto left = [&] { return ScreenColourAt(player(), w / 4, videoHeight / 2); };
+  auto right = [&] { return ScreenColourAt(player(), 3 * w / 4, videoHeight / 2); };
+  PumpUntil([&] {
+    const PlayerView v = CurrentPlayerView();
+    return v.ready && v.timeText != start.timeText && v.knobX > kSliderMargin &&
+           (!video || (Reddish(left()) && Bluish(right())));
+  }, 10000);
   EXPECT_EQ(GraphState(), State_Running);
   const PlayerView playing = CurrentPlayerView();
   EXPECT_TRUE(playing.ready);
   EXPECT_NE(playing.timeText, start.timeText);
   EXPECT_GT(playing.knobX, kSliderMargin);
-  int w = 0, h = 0;
-  ClientSize(w, h);
   if (video) {
-    const int videoHeight = h - 60;
-    const COLORREF left = ScreenColourAt(player(), w / 4, videoHeight / 2);
-    const COLORREF right = ScreenColourAt(player(), 3 * w / 4, videoHeight / 2);
-    EXPECT_TRUE(Reddish(left)) << std::hex << left;
-    EXPECT_TRUE(Bluish(right)) << std::hex << right;
+    EXPECT_TRUE(Reddish(left())) << std::hex << left();
+    EXPECT_TRUE(Bluish(right())) << std::hex << right();
   }
 
   // The button pauses and resumes, showing the other picture while paused.
@@ -276,7 +287,7 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   if (GraphStandInsMissing(kProtocolWindowsMedia9)) GTEST_SKIP() << reason;
   RecordButtonPressed();
   ASSERT_TRUE(g_recording.active()) << PrintToString(messages.Texts());
-  RecordFor(kRecordMs);
+  RecordFor(1000);  // a file to play
   // The player is refused while the recording owns the graph.
   OpenPlayer();
   EXPECT_FALSE(PlayerWindow());
@@ -297,7 +308,7 @@ TEST_F(RecordingTest, PlayerHoldsTheGraphUntilClosed) {
   messages.shown.clear();
 
   // The Play button while playing stops playback and closes the player.
-  PumpWait(500);
+  ASSERT_TRUE(PumpUntil([] { return GraphState() == State_Running; }, 5000));
   PlayPauseButtonPressed();
   EXPECT_FALSE(PlayerWindow());
   EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
@@ -394,7 +405,7 @@ TEST_F(RecordingTest, PlayerWhoseGraphCannotRunGivesTheGraphBack) {
   messages.shown.clear();
 
   double seconds = 0;
-  ASSERT_NO_FATAL_FAILURE(RecordAndStop(2000, &seconds));
+  ASSERT_NO_FATAL_FAILURE(RecordAndStop(1000, &seconds));
   EXPECT_TRUE(messages.shown.empty()) << PrintToString(messages.Texts());
   EXPECT_EQ(g_graphSet.Holder(), GraphUser::kNobody);
   ExpectFrames("Tavlo.wmv", seconds);

@@ -125,6 +125,7 @@ void RecordingTest::MakeScreenBusy() {
 }
 
 void RecordingTest::TearDown() {
+  if (!comApartment_) return;  // skipped before the set-up: nothing to undo
   // A test that failed half-way leaves nothing running for the next one.
   if (g_recording.active() || g_recording.paused()) {
     MessageRecorder quiet;

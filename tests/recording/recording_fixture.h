@@ -17,6 +17,7 @@
 #include "tests/support/message_recorder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/window_stand_in.h"
+#include "ui/pump_wait.h"
 #include "ui/win.h"
 
 constexpr char kWaveCapture[] = "Tavlo Wave Capture";
@@ -38,6 +39,18 @@ class SettingsWindowStandIn {
 std::string InstalledProgramFolder();
 // The manifest folder (TAVLO_RECORDINGS_OUT), or empty when the tests run without the script.
 std::string RecordingsOut();
+
+// Dispatches messages (the panel timer ticks meanwhile) until the condition holds: false when it
+// does not within ms.
+template <class F>
+bool PumpUntil(F condition, unsigned ms) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > ms) return false;
+    PumpWait(50);
+  }
+  return true;
+}
 
 class RecordingTest : public ::testing::Test {
  protected:
