@@ -298,7 +298,8 @@ bool VideoEncoder::Configure(const VideoEncoderConfig& config) {
   const double buffer_bits = (config.mpeg1 ? kVbvBufferSize1 : kVbvBufferSize2) * 16384.0;
   // MPEG-1 levels stop at 255: at quantiser 1 a sharp edge's coefficients (up to about 925 in an
   // intra block) clip, which costs far more than the finer step gains; 2 keeps every intra one.
-  rate_.Reset(config.bit_rate, fps, config.width * config.height, config_.gop, config.mpeg1 ? 2 : 1, 31, buffer_bits);
+  rate_.Reset(config.bit_rate, fps, config.width * config.height, config_.gop, config.mpeg1 ? 2 : 1, 31, buffer_bits,
+              true);
   last_q_ = 0;
   return true;
 }

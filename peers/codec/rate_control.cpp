@@ -14,11 +14,17 @@ constexpr double kAlpha = 0.6;
 constexpr double kIntraFactor = 0.8;
 constexpr double kIntraShare = 0.6;
 constexpr double kFirstIntraShare = 0.5;
+// Steady P pictures (see Reset): the seconds over which their spending beyond the plan is
+// settled and their typical cost learnt, and how their quantiser follows their own cost
+// (q ~ complexity^kBeta spends the bits where they lower the squared error most).
+constexpr double kSettleSeconds = 2;
+constexpr double kBeta = 0.4;
+constexpr double kSteadyFirstIntraShare = 0.4;
 
 }  // namespace
 
 void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval,
-                           double min_q, double max_q, double max_picture_bits) {
+                           double min_q, double max_q, double max_picture_bits, bool steady) {
   fps_ = frames_per_second > 0 ? frames_per_second : 30;
   frame_bits_ = std::max(1.0, bit_rate / fps_);
   key_interval_ = std::max(1, key_interval);
@@ -29,6 +35,9 @@ void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixe
   complexity_[0] = complexity_[1] = 0;
   last_inter_q_ = last_intra_q_ = 0;
   coded_share_ = 1;
+  steady_ = steady;
+  plan_ = deviation_ = typical_ = 0;
+  typical_count_ = 0;
   position_ = 0;
   // The first key picture's guess, from the bits a sample gets; it is coded again if far off.
   const double bpp = frame_bits_ / std::max(1, pixels);
@@ -40,11 +49,17 @@ double GopRateControl::Clamp(double q) const { return std::min(max_q_, std::max(
 int GopRateControl::Left(bool intra) const { return intra ? key_interval_ : std::max(1, key_interval_ - position_); }
 
 double GopRateControl::Remaining(bool intra) const {
-  // The balance is settled over the interval, but never over less than a second: a debt
-  // left near the interval's end passes on rather than crushing its last pictures.
   const int n = Left(intra);
   const double due = n * frame_bits_;
-  return std::max(due * 0.3, due - balance_ * std::min(1.0, n / std::max(fps_, 1.0)));
+  if (intra || plan_ <= 0) {
+    // The balance is settled over the interval, but never over less than a second: a debt
+    // left near the interval's end passes on rather than crushing its last pictures.
+    return std::max(due * 0.3, due - balance_ * std::min(1.0, n / std::max(fps_, 1.0)));
+  }
+  // Steady: P pictures keep to the share the key picture left them; what they spent beyond
+  // it is paid back over a few seconds rather than by the interval's end.
+  const double spread = std::max(static_cast<double>(n), fps_ * kSettleSeconds);
+  return n * std::max(frame_bits_ * 0.3, plan_ - deviation_ / spread);
 }
 
 double GopRateControl::Coded(int pictures) const { return std::max(1.0, pictures * coded_share_); }
@@ -63,13 +78,23 @@ double GopRateControl::Predict(bool intra, double q) const {
 double GopRateControl::Quantiser(bool intra) const {
   if (complexity_[1] <= 0) return first_q_;
   const int n = Left(intra);
-  double sum = (intra ? Coded(n - 1) : Coded(n)) * Complexity(false);
+  // Steady: the key picture is planned on the P pictures' cost over the last seconds, not on
+  // the last few pictures'.
+  const double typical = typical_ > 0 ? std::pow(typical_, 1 / (1 - kAlpha * kBeta)) : Complexity(false);
+  double sum = (intra ? Coded(n - 1) * typical : Coded(n) * Complexity(false));
   if (intra) sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
   double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
+  if (!intra && typical_ > 0) {
+    // Steady: a P picture's quantiser follows its content's cost only weakly; its level is
+    // set by what the P pictures of the last seconds cost against their share.
+    const double level = std::pow(typical_ * coded_share_ / (Remaining(false) / n), 1 / kAlpha);
+    q = level * std::pow(Complexity(false), kBeta);
+  }
   if (intra && complexity_[0] <= 0) {
     // No P picture yet to say what the interval's others cost: the key picture takes a
     // fixed share (screen content: the P pictures after it mostly move or keep it).
-    q = std::pow(Complexity(true) / (Remaining(true) * kFirstIntraShare), 1 / kAlpha);
+    q = std::pow(Complexity(true) / (Remaining(true) * (steady_ ? kSteadyFirstIntraShare : kFirstIntraShare)),
+                 1 / kAlpha);
   } else if (intra) {
     q *= kIntraFactor;
     // However cheap the P pictures look, they keep a good part of the interval: a new window
@@ -135,11 +160,27 @@ void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffi
     // complexity is a running mean.
     complexity_[intra ? 1 : 0] = intra || complexity_[0] <= 0 ? c : 0.7 * complexity_[0] + 0.3 * c;
     if (!intra) last_inter_q_ = q;
+    if (!intra && steady_) {
+      // Mean of complexity^(1 - kAlpha kBeta) over the P pictures of the last seconds.
+      const double w = std::max(1.0 / ++typical_count_, 1 / (fps_ * kSettleSeconds));
+      typical_ = (1 - w) * typical_ + w * std::pow(c, 1 - kAlpha * kBeta);
+    }
     if (intra) last_intra_q_ = q;
+  }
+  const double spent = b + static_cast<double>(stuffing);
+  if (intra && steady_) {
+    // The P pictures' share: what is left of the interval after the key picture and the
+    // part of the debt carried in that this interval settles.
+    const int n = key_interval_;
+    const double carried = balance_ * std::min(1.0, n / std::max(fps_, 1.0));
+    plan_ = n > 1 ? std::max(frame_bits_ * 0.3, (n * frame_bits_ - carried - spent) / (n - 1)) : frame_bits_;
+    deviation_ = 0;
+  } else if (steady_) {
+    deviation_ += spent - plan_;
   }
   coded_share_ = 0.9 * coded_share_ + 0.1 * (q > 0 ? 1.0 : 0.0);
   position_ = intra ? 1 : position_ + 1;
-  balance_ += b + static_cast<double>(stuffing) - frame_bits_;
+  balance_ += spent - frame_bits_;
   // Saved bits are not hoarded beyond a second's worth (a still screen would otherwise
   // license a burst later); debt is bounded by a few seconds.
   const double second = frame_bits_ * fps_;

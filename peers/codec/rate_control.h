@@ -16,9 +16,13 @@ class GopRateControl {
  public:
   // bit_rate in bit/s; frames_per_second > 0; pixels of a picture (for the first guess);
   // key_interval: pictures from one I picture to the next; the quantiser's range; the largest
-  // picture the decoder's buffer takes (bits, 0: no limit).
+  // picture the decoder's buffer takes (bits, 0: no limit). steady: the P pictures' quantiser
+  // holds steady through the phases of screen content (a page scrolls, then rests) instead of
+  // meeting each interval's budget by its end: it follows their cost of the last seconds,
+  // and what they spend beyond their share is settled over a few seconds (a quantiser that
+  // swings with each phase costs far more quality than the budget's slack).
   void Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval, double min_q,
-             double max_q, double max_picture_bits);
+             double max_q, double max_picture_bits, bool steady = false);
   // The quantiser for the next picture (fractional; an encoder with whole quantisers rounds).
   double Quantiser(bool intra) const;
   // The bits the next picture is expected to take at quantiser q.
@@ -50,6 +54,12 @@ class GopRateControl {
   // its rate, or frames the source skipped): repeats cost next to nothing, so the budget of
   // what is left goes to the coded pictures among them.
   double coded_share_ = 1;
+  // Steady P pictures only:
+  bool steady_ = false;
+  double plan_ = 0;       // bits a P picture of this interval is planned to take (0: no plan yet)
+  double deviation_ = 0;  // bits this interval's P pictures spent beyond the plan
+  double typical_ = 0;    // mean of the P pictures' complexity^(1 - kAlpha kBeta), last seconds
+  int typical_count_ = 0;  // bits this interval's P pictures spent beyond the plan
   int key_interval_ = 60;
   int position_ = 0;  // pictures since the last I picture
   double min_q_ = 1, max_q_ = 31;
