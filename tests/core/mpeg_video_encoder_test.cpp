@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,8 +157,8 @@ TEST(MpegVideoEncoderFfmpeg, DecodesToTheSourceAtTheTargetRate) {
     uint32_t bit_rate;
     double min_psnr;
   } cases[] = {
-      {Clip::kScrollingText, false, 1500000, 36},
-      {Clip::kScrollingText, true, 1500000, 37},
+      {Clip::kScrollingText, false, 1500000, 38},
+      {Clip::kScrollingText, true, 1500000, 38},
       // A rate that affords the finest steps: MPEG-1's levels (at most 255) must not clip
       // the text's sharp edges.
       {Clip::kScrollingText, true, 8000000, 44},
@@ -178,8 +179,11 @@ TEST(MpegVideoEncoderFfmpeg, DecodesToTheSourceAtTheTargetRate) {
         << why;
     EXPECT_TRUE(why.empty()) << why;  // no complaint from the decoder
     EXPECT_EQ(decoded.size(), static_cast<size_t>(176 * 144 * 3 / 2) * frames);
-    EXPECT_GT(LumaPsnr(e.source, decoded, 176, 144), c.min_psnr);
+    const double psnr = LumaPsnr(e.source, decoded, 176, 144);
+    EXPECT_GT(psnr, c.min_psnr);
     const double rate = e.stream.size() * 8.0 / (frames / 30.0);
+    printf("    clip %d %s at %u: %.2f dB, %.0f kbit/s\n", static_cast<int>(c.clip), c.mpeg1 ? "MPEG-1" : "MPEG-2",
+           c.bit_rate / 1000, psnr, rate / 1000);
     EXPECT_LT(rate, c.bit_rate * 1.2);
     EXPECT_GT(rate, c.bit_rate * 0.8);
   }
