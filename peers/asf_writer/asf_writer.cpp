@@ -8,6 +8,7 @@
 
 #include "peers/asf_writer/video_frame.h"
 #include "peers/dshow_base/file_sink.h"
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/module.h"
 
 namespace {
@@ -89,6 +90,8 @@ AsfInputPin::AsfInputPin(AsfWriterFilter* filter, const std::wstring& name,
 
 HRESULT AsfInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   if (stream_.video) {
+    if (const VIDEOINFOHEADER* yuv = dsb::I420VideoInfo(mt))
+      return I420Size(yuv->bmiHeader.biWidth, yuv->bmiHeader.biHeight) <= kMaxFrameBytes ? S_OK : S_FALSE;
     const VIDEOINFOHEADER* info = VideoInfo(mt);
     const int bits = RgbBits(mt);
     if (mt.majortype != MEDIATYPE_Video || !info || !bits) return S_FALSE;
@@ -108,9 +111,14 @@ HRESULT AsfInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   return S_OK;
 }
 
-// Offers the profile's size and rate as RGB (video) or PCM of the profile's layout (audio).
+// Offers the profile's size and rate as planar YUV (what the encoder codes; even sizes) and RGB
+// (video) or PCM of the profile's layout (audio).
 HRESULT AsfInputPin::GetMediaType(int index, AM_MEDIA_TYPE* mt) {
   if (stream_.video) {
+    const bool yuv =
+        stream_.width > 0 && stream_.height > 0 && stream_.width % 2 == 0 && stream_.height % 2 == 0;
+    if (yuv && index == 0) return dsb::MakeI420Type(stream_.width, stream_.height, stream_.frameTime, mt);
+    if (yuv) --index;
     if (index < 0 || index > 1) return VFW_S_NO_MORE_ITEMS;
     const int bits = index == 0 ? 24 : 32;
     auto* info = static_cast<VIDEOINFOHEADER*>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
@@ -163,8 +171,8 @@ HRESULT AsfInputPin::Describe(AsfStreamSpec* spec) {
     mpeg4::RgbSource source;
     source.width = info->bmiHeader.biWidth;
     source.height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
-    source.bottom_up = info->bmiHeader.biHeight > 0;
-    source.bits_per_pixel = info->bmiHeader.biBitCount;
+    source.bits_per_pixel = dsb::I420VideoInfo(mt) ? 12 : info->bmiHeader.biBitCount;
+    source.bottom_up = source.bits_per_pixel != 12 && info->bmiHeader.biHeight > 0;  // YUV rows run top-down
     source.frame_time = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : stream_.frameTime;
     if (source.frame_time <= 0) source.frame_time = kSecond / 30;
     // The profile's video bit rate; 1 Mbit/s when it names none.
@@ -222,9 +230,7 @@ HRESULT AsfInputPin::OnReceive(IMediaSample* sample) {
 HRESULT AsfInputPin::ReceiveVideo(IMediaSample* sample, const BYTE* data, long length) {
   const VIDEOINFOHEADER* info = VideoInfo(CurrentType());
   if (!info) return VFW_E_NOT_CONNECTED;
-  const BITMAPINFOHEADER& bmi = info->bmiHeader;
-  const LONG height = bmi.biHeight < 0 ? -bmi.biHeight : bmi.biHeight;
-  if (static_cast<size_t>(length) < DibStride(bmi.biWidth, bmi.biBitCount) * height) {
+  if (static_cast<size_t>(length) < video_.FrameBytes()) {
     ++dropped_;  // a short frame cannot be converted
     return S_OK;
   }

@@ -10,7 +10,9 @@ constexpr int64_t kSecond = 10000000;  // 100-ns units
 }
 
 bool RgbEncoder::Open(const RgbSource& source) {
-  if ((source.bits_per_pixel != 24 && source.bits_per_pixel != 32) || source.frame_time <= 0 ||
+  const bool planar = source.bits_per_pixel == 12;
+  if ((source.bits_per_pixel != 24 && source.bits_per_pixel != 32 && !planar) ||
+      (planar && mpeg::I420Bytes(source.width, source.height) == 0) || source.frame_time <= 0 ||
       source.frame_time > 10 * kSecond || !picture_.Allocate(source.width, source.height))
     return false;
   source_ = source;
@@ -33,6 +35,7 @@ bool RgbEncoder::Open(const RgbSource& source) {
 }
 
 size_t RgbEncoder::FrameBytes() const {
+  if (source_.bits_per_pixel == 12) return mpeg::I420Bytes(source_.width, source_.height);
   const size_t stride = (static_cast<size_t>(source_.width) * source_.bits_per_pixel + 31) / 32 * 4;
   return stride * static_cast<size_t>(source_.height);
 }
@@ -40,8 +43,12 @@ size_t RgbEncoder::FrameBytes() const {
 bool RgbEncoder::Encode(const uint8_t* rgb, size_t bytes, std::vector<uint8_t>* out, bool* key) {
   out->clear();
   if (!rgb || bytes < FrameBytes()) return false;
-  const int stride = static_cast<int>(FrameBytes() / static_cast<size_t>(source_.height));
-  mpeg::RgbToYuv420(rgb, stride, source_.bits_per_pixel / 8, source_.bottom_up, &picture_);
+  if (source_.bits_per_pixel == 12) {
+    mpeg::I420ToYuv420(rgb, bytes, &picture_);
+  } else {
+    const int stride = static_cast<int>(FrameBytes() / static_cast<size_t>(source_.height));
+    mpeg::RgbToYuv420(rgb, stride, source_.bits_per_pixel / 8, source_.bottom_up, &picture_);
+  }
   *key = encoder_.EncodeTaking(&picture_, false, out).key;
   return !out->empty();
 }

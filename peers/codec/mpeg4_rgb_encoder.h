@@ -1,6 +1,6 @@
-// MPEG-4 video from the RGB frames of a DirectShow video pin (pure core): converts each frame
-// to 4:2:0 and codes it, and repeats the previous picture for frame times the source left
-// out. Used by the ASF writer and the "Microsoft MPEG-4 Video Codec V3" stand-ins.
+// MPEG-4 video from the RGB (or planar YUV) frames of a DirectShow video pin (pure core):
+// converts each frame to 4:2:0 and codes it, and repeats the previous picture for frame times
+// the source left out. Used by the ASF writer and the "Microsoft MPEG-4 Video Codec V3" stand-ins.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ constexpr uint32_t kFourCcXvid = 0x44495658;  // 'X','V','I','D'
 
 struct RgbSource {
   int width = 0, height = 0;  // height positive; bottom_up says the row order
-  int bits_per_pixel = 24;    // 24 or 32 (B, G, R[, unused])
+  int bits_per_pixel = 24;    // 24 or 32 (B, G, R[, unused]); 12: planar 4:2:0 (I420, even sizes)
   bool bottom_up = true;
   int64_t frame_time = 0;     // 100-ns units per frame (> 0)
   uint32_t bit_rate = 0;      // bit/s
@@ -31,7 +31,7 @@ class RgbEncoder {
   // Key frames at least every 2 s. False for sizes or rates the encoder refuses.
   bool Open(const RgbSource& source);
   const std::vector<uint8_t>& Headers() const { return encoder_.Headers(); }
-  // Bytes of one RGB frame (rows padded to four bytes).
+  // Bytes of one frame (RGB rows padded to four bytes).
   size_t FrameBytes() const;
   // Replaces out with the coded frame; false when the frame is short.
   bool Encode(const uint8_t* rgb, size_t bytes, std::vector<uint8_t>* out, bool* key);

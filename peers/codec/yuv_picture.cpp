@@ -94,13 +94,18 @@ bool YuvPicture::Allocate(int w, int h) {
   return true;
 }
 
-void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPicture* p) {
-  const int w = p->width, h = p->height;
+namespace {
+
+// Converts the picture's rows in pairs into planes of luma_w (>= w) and chroma_w columns,
+// repeating the last column into the columns past the picture. Rows h (when h is odd) of the
+// luma plane and (h + 1) / 2 - 1 of the chroma planes are the last ones written.
+void ConvertRows(const uint8_t* rgb, int stride, int bpp, bool bottom_up, int w, int h, uint8_t* y_plane,
+                 int luma_stride, int luma_w, uint8_t* cb_plane, uint8_t* cr_plane, int chroma_stride,
+                 int chroma_w) {
   auto row_of = [&](int y) -> const uint8_t* {
     y = std::min(y, h - 1);
     return rgb + static_cast<std::ptrdiff_t>(bottom_up ? h - 1 - y : y) * stride;
   };
-  const int padded_w = p->luma_stride;
   // Whole groups of 16 pixels go through the vector path, which reads 16 bytes at a time (so
   // a 24-bit row keeps its last two pixels out of it); the rest, and the last column's repeat,
   // pixel by pixel.
@@ -108,10 +113,10 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
   for (int y = 0; y < h; y += 2) {
     const uint8_t* r0 = row_of(y);
     const uint8_t* r1 = row_of(y + 1);
-    uint8_t* y0 = &p->y[static_cast<size_t>(y) * p->luma_stride];
-    uint8_t* y1 = y0 + p->luma_stride;  // row y + 1 exists in the padded plane
-    uint8_t* cb = &p->cb[static_cast<size_t>(y / 2) * p->chroma_stride];
-    uint8_t* cr = &p->cr[static_cast<size_t>(y / 2) * p->chroma_stride];
+    uint8_t* y0 = y_plane + static_cast<size_t>(y) * luma_stride;
+    uint8_t* y1 = y0 + luma_stride;  // row y + 1 exists: the caller's planes hold even rows
+    uint8_t* cb = cb_plane + static_cast<size_t>(y / 2) * chroma_stride;
+    uint8_t* cr = cr_plane + static_cast<size_t>(y / 2) * chroma_stride;
     for (int x = 0; x < vector_w; x += 16) {
       if (bpp == 4)
         Convert16<4>(r0 + x * 4, r1 + x * 4, y0 + x, y1 + x, cb + x / 2, cr + x / 2);
@@ -126,7 +131,7 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
       const int b11 = r1[xb], g11 = r1[xb + 1], R11 = r1[xb + 2];
       y0[x] = static_cast<uint8_t>(((66 * R00 + 129 * g00 + 25 * b00 + 128) >> 8) + 16);
       y1[x] = static_cast<uint8_t>(((66 * R10 + 129 * g10 + 25 * b10 + 128) >> 8) + 16);
-      if (x + 1 < padded_w) {
+      if (x + 1 < luma_w) {
         y0[x + 1] = static_cast<uint8_t>(((66 * R01 + 129 * g01 + 25 * b01 + 128) >> 8) + 16);
         y1[x + 1] = static_cast<uint8_t>(((66 * R11 + 129 * g11 + 25 * b11 + 128) >> 8) + 16);
       }
@@ -137,29 +142,77 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
     }
     // Repeat the last column into the padding.
     const int last_luma = w - 1, last_chroma = (w - 1) / 2;
-    for (int x = w; x < padded_w; ++x) {
+    for (int x = w; x < luma_w; ++x) {
       y0[x] = y0[last_luma];
       y1[x] = y1[last_luma];
     }
-    for (int x = last_chroma + 1; x < p->chroma_stride; ++x) {
+    for (int x = last_chroma + 1; x < chroma_w; ++x) {
       cb[x] = cb[last_chroma];
       cr[x] = cr[last_chroma];
     }
   }
-  // Repeat the last row into the padding (a picture of odd height wrote row h already).
+}
+
+// Repeats the picture's last luma and chroma rows into the padding rows below them.
+void PadRows(YuvPicture* p, int luma_written, int chroma_written) {
+  const int h = p->height;
   const int luma_rows = p->mb_height * 16, chroma_rows = p->mb_height * 8;
-  const int first_pad_luma = h + (h & 1);
-  for (int y = first_pad_luma; y < luma_rows; ++y) {
+  for (int y = luma_written; y < luma_rows; ++y) {
     std::copy_n(&p->y[static_cast<size_t>(h - 1) * p->luma_stride], p->luma_stride,
                 &p->y[static_cast<size_t>(y) * p->luma_stride]);
   }
   const int chroma_h = (h + 1) / 2;
-  for (int y = chroma_h; y < chroma_rows; ++y) {
+  for (int y = chroma_written; y < chroma_rows; ++y) {
     std::copy_n(&p->cb[static_cast<size_t>(chroma_h - 1) * p->chroma_stride], p->chroma_stride,
                 &p->cb[static_cast<size_t>(y) * p->chroma_stride]);
     std::copy_n(&p->cr[static_cast<size_t>(chroma_h - 1) * p->chroma_stride], p->chroma_stride,
                 &p->cr[static_cast<size_t>(y) * p->chroma_stride]);
   }
+}
+
+}  // namespace
+
+void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPicture* p) {
+  const int h = p->height;
+  ConvertRows(rgb, stride, bpp, bottom_up, p->width, h, p->y.data(), p->luma_stride, p->luma_stride,
+              p->cb.data(), p->cr.data(), p->chroma_stride, p->chroma_stride);
+  // A picture of odd height wrote row h already.
+  PadRows(p, h + (h & 1), (h + 1) / 2);
+}
+
+size_t I420Bytes(int width, int height) {
+  if (width <= 0 || height <= 0 || (width & 1) || (height & 1)) return 0;
+  return static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
+}
+
+bool RgbToI420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool bottom_up, int width, int height,
+               uint8_t* out) {
+  if (I420Bytes(width, height) == 0 || (bytes_per_pixel != 3 && bytes_per_pixel != 4)) return false;
+  uint8_t* cb = out + static_cast<size_t>(width) * height;
+  uint8_t* cr = cb + static_cast<size_t>(width / 2) * (height / 2);
+  ConvertRows(rgb, stride, bytes_per_pixel, bottom_up, width, height, out, width, width, cb, cr, width / 2,
+              width / 2);
+  return true;
+}
+
+bool I420ToYuv420(const uint8_t* frame, size_t bytes, YuvPicture* p) {
+  const int w = p->width, h = p->height;
+  if (bytes < I420Bytes(w, h) || I420Bytes(w, h) == 0) return false;
+  const int cw = w / 2, ch = h / 2;
+  const uint8_t* planes[3] = {frame, frame + static_cast<size_t>(w) * h,
+                              frame + static_cast<size_t>(w) * h + static_cast<size_t>(cw) * ch};
+  uint8_t* dst[3] = {p->y.data(), p->cb.data(), p->cr.data()};
+  const int widths[3] = {w, cw, cw}, rows[3] = {h, ch, ch};
+  const int strides[3] = {p->luma_stride, p->chroma_stride, p->chroma_stride};
+  for (int k = 0; k < 3; ++k) {
+    for (int y = 0; y < rows[k]; ++y) {
+      uint8_t* d = dst[k] + static_cast<size_t>(y) * strides[k];
+      std::memcpy(d, planes[k] + static_cast<size_t>(y) * widths[k], widths[k]);
+      std::memset(d + widths[k], d[widths[k] - 1], strides[k] - widths[k]);
+    }
+  }
+  PadRows(p, h, ch);
+  return true;
 }
 
 bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my) {

@@ -1,6 +1,7 @@
 // A 4:2:0 picture padded to whole macroblocks, and its filling from RGB frames as DirectShow
 // delivers them (pure core).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -25,5 +26,16 @@ bool SameMacroblock(const YuvPicture& a, const YuvPicture& b, int mx, int my);
 // repeating the last column and row into the padding.
 void RgbToYuv420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool bottom_up,
                  YuvPicture* picture);
+
+// Planar 4:2:0 frames as a video pin carries them ("IYUV"/"I420": the Y plane, then Cb, then
+// Cr, top row first, rows as wide as the plane). Only even sizes have them here: 0 bytes for others.
+size_t I420Bytes(int width, int height);
+// The same conversion as RgbToYuv420 into an I420 frame of I420Bytes(width, height) bytes at
+// out: one pass from the RGB frame to what the encoders take. False for odd sizes.
+bool RgbToI420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool bottom_up, int width, int height,
+               uint8_t* out);
+// Fills the picture (of the frame's size) from an I420 frame, padding as RgbToYuv420 does;
+// false when bytes is short of a whole frame.
+bool I420ToYuv420(const uint8_t* frame, size_t bytes, YuvPicture* picture);
 
 }  // namespace mpeg

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "peers/color_converter/rgb_video.h"
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/module.h"
 
 // {1A8C6A79-4A4A-4B27-A46A-49FB93C2F930}
@@ -21,10 +22,21 @@ HRESULT ColorConverterFilter::Create(IUnknown** object) {
 }
 
 HRESULT ColorConverterFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
-  return RgbVideoInfo(in) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  return VideoInputInfo(in) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT ColorConverterFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
+  if (index < 0) return E_INVALIDARG;
+  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
 }
 
 HRESULT ColorConverterFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {
+  // Planar YUV passes through as it is; RGB converts between the depths.
+  if (dsb::I420VideoInfo(in) || dsb::I420VideoInfo(out)) {
+    const VIDEOINFOHEADER* a = dsb::I420VideoInfo(in);
+    const VIDEOINFOHEADER* b = dsb::I420VideoInfo(out);
+    return a && b && SamePicture(*a, *b) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+  }
   const VIDEOINFOHEADER* a = RgbVideoInfo(in);
   const VIDEOINFOHEADER* b = RgbVideoInfo(out);
   if (!a || !b || !SamePicture(*a, *b)) return VFW_E_TYPE_NOT_ACCEPTED;
@@ -33,21 +45,35 @@ HRESULT ColorConverterFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_M
 
 HRESULT ColorConverterFilter::GetOutputType(int index, AM_MEDIA_TYPE* out) {
   if (index < 0) return E_INVALIDARG;
+  const AM_MEDIA_TYPE& in = Input().CurrentType();
+  if (dsb::I420VideoInfo(in)) return index == 0 ? dsb::CopyMediaType(*out, in) : VFW_S_NO_MORE_ITEMS;
   if (index > 1) return VFW_S_NO_MORE_ITEMS;
-  return MakeRgbType(Input().CurrentType(), index == 0 ? 24 : 32, 0, out);
+  return MakeRgbType(in, index == 0 ? 24 : 32, 0, out);
 }
 
 HRESULT ColorConverterFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(Output().CurrentType());
+  const VIDEOINFOHEADER* vih = VideoInputInfo(Output().CurrentType());
   if (!vih) return E_UNEXPECTED;
   ALLOCATOR_PROPERTIES want = *request;
   if (want.cBuffers < 2) want.cBuffers = 2;
-  want.cbBuffer = static_cast<long>(RgbImageBytes(*vih, vih->bmiHeader.biBitCount));
+  want.cbBuffer = static_cast<long>(vih->bmiHeader.biSizeImage ? vih->bmiHeader.biSizeImage
+                                                               : RgbImageBytes(*vih, vih->bmiHeader.biBitCount));
   if (want.cbAlign < 1) want.cbAlign = 1;
   ALLOCATOR_PROPERTIES actual = {};
   HRESULT hr = allocator->SetProperties(&want, &actual);
   if (FAILED(hr)) return hr;
   return actual.cbBuffer >= want.cbBuffer ? S_OK : E_FAIL;
+}
+
+HRESULT ColorConverterFilter::ProcessSample(IMediaSample* in) {
+  // A frame that needs no change (planar YUV, or RGB24 to RGB24) goes downstream as it came:
+  // copying a full-HD frame costs as much as converting it.
+  const GUID subtype = Input().CurrentType().subtype;
+  if (Output().IsConnected() && Output().CurrentType().subtype == subtype && subtype != MEDIASUBTYPE_RGB32) {
+    ++passed_;
+    return Output().Deliver(in);
+  }
+  return TransformFilter::ProcessSample(in);
 }
 
 HRESULT ColorConverterFilter::Transform(IMediaSample* in, IMediaSample* out) {
@@ -69,7 +95,7 @@ HRESULT ColorConverterFilter::Transform(IMediaSample* in, IMediaSample* out) {
 }
 
 void ColorConverterFilter::OnStreamStop() {
-  dsb::DebugLog(L"Color Space Converter: %ld frames converted, %ld short frames dropped", converted_.load(),
-                skipped_.load());
-  converted_ = skipped_ = 0;
+  dsb::DebugLog(L"Color Space Converter: %ld frames converted, %ld passed through, %ld short frames dropped",
+                converted_.load(), passed_.load(), skipped_.load());
+  converted_ = passed_ = skipped_ = 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/media_type.h"
 
 const VIDEOINFOHEADER* RgbVideoInfo(const AM_MEDIA_TYPE& mt) {
@@ -21,6 +22,13 @@ const VIDEOINFOHEADER* RgbVideoInfo(const AM_MEDIA_TYPE& mt) {
 int RgbBits(const AM_MEDIA_TYPE& mt) {
   const VIDEOINFOHEADER* vih = RgbVideoInfo(mt);
   return vih ? vih->bmiHeader.biBitCount : 0;
+}
+
+const VIDEOINFOHEADER* VideoInputInfo(const AM_MEDIA_TYPE& mt, int* bits) {
+  const VIDEOINFOHEADER* vih = RgbVideoInfo(mt);
+  if (!vih && (vih = dsb::I420VideoInfo(mt)) == nullptr) return nullptr;
+  if (bits) *bits = vih->bmiHeader.biBitCount;
+  return vih;
 }
 
 uint32_t RgbImageBytes(const VIDEOINFOHEADER& vih, int bits) {

@@ -1,5 +1,5 @@
-// Uncompressed RGB video types shared by the Color Space Converter and the MPEG-4 codec
-// stand-in (their pixel conversion is rgb_convert.h).
+// Uncompressed video types shared by the Color Space Converter and the MPEG-4 codec stand-in
+// (their pixel conversion is rgb_convert.h): RGB, and planar YUV passed through as it is.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +10,9 @@
 const VIDEOINFOHEADER* RgbVideoInfo(const AM_MEDIA_TYPE& mt);
 // 24 or 32 for an RGB type RgbVideoInfo accepts, otherwise 0.
 int RgbBits(const AM_MEDIA_TYPE& mt);
+// The VIDEOINFOHEADER of an RGB type as above or of planar YUV (IYUV, even sizes), or nullptr;
+// bits (when not null) gets 24, 32 or 12.
+const VIDEOINFOHEADER* VideoInputInfo(const AM_MEDIA_TYPE& mt, int* bits = nullptr);
 
 uint32_t RgbImageBytes(const VIDEOINFOHEADER& vih, int bits);
 

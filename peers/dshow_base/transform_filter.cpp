@@ -15,6 +15,10 @@ HRESULT TransformInputPin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   return S_OK;
 }
 
+HRESULT TransformInputPin::GetMediaType(int index, AM_MEDIA_TYPE* mt) {
+  return owner_->GetInputType(index, mt);
+}
+
 HRESULT TransformInputPin::CompleteConnect(IPin* peer) {
   HRESULT hr = InputPin::CompleteConnect(peer);
   return SUCCEEDED(hr) ? owner_->OnConnected(PINDIR_INPUT) : hr;

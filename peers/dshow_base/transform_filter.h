@@ -13,6 +13,8 @@ class TransformInputPin : public InputPin {
  public:
   TransformInputPin(TransformFilter* filter, const wchar_t* name);
   HRESULT CheckMediaType(const AM_MEDIA_TYPE& mt) override;
+  // The filter's preferred input types (TransformFilter::GetInputType).
+  HRESULT GetMediaType(int index, AM_MEDIA_TYPE* mt) override;
 
  protected:
   HRESULT OnReceive(IMediaSample* sample) override;
@@ -59,6 +61,9 @@ class TransformFilter : public Filter {
   virtual HRESULT CheckInputType(const AM_MEDIA_TYPE& in) = 0;
   // S_OK when in can become out.
   virtual HRESULT CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) = 0;
+  // Optional: input types the filter prefers, listed by its input pin (partial types allowed),
+  // for an upstream pin that picks among its own types by them.
+  virtual HRESULT GetInputType(int, AM_MEDIA_TYPE*) { return VFW_S_NO_MORE_ITEMS; }
   // Output types offered for the connected input type (Input().CurrentType()).
   virtual HRESULT GetOutputType(int index, AM_MEDIA_TYPE* out) = 0;
   // Buffer count and size for the output allocator (SetProperties).

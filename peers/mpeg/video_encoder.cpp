@@ -8,6 +8,7 @@
 #include <new>
 
 #include "peers/dshow_base/com_ptr.h"
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/media_type.h"
 #include "peers/dshow_base/module.h"
 #include "peers/mpeg/mpeg_types.h"
@@ -68,6 +69,14 @@ bool VideoEncoderFilter::ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f) {
     return false;
   const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
   const BITMAPINFOHEADER& bih = vih->bmiHeader;
+  if (dsb::I420VideoInfo(mt)) {
+    f->width = bih.biWidth;
+    f->height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
+    f->bits = 12;
+    f->bottom_up = false;
+    f->frame_time = vih->AvgTimePerFrame;
+    return f->width <= 4096 && f->height <= 2800;
+  }
   int bits = 0;
   if (mt.subtype == MEDIASUBTYPE_RGB24 && bih.biBitCount == 24) bits = 24;
   if (mt.subtype == MEDIASUBTYPE_RGB32 && bih.biBitCount == 32) bits = 32;
@@ -83,6 +92,11 @@ bool VideoEncoderFilter::ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f) {
 HRESULT VideoEncoderFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
   InputFormat f;
   return ReadInput(in, &f) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT VideoEncoderFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
+  if (index < 0) return E_INVALIDARG;
+  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
 }
 
 VideoEncoderFilter::Coding VideoEncoderFilter::ChooseCoding(const InputFormat& f) {
@@ -243,8 +257,11 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
   if (!Output().IsConnected()) return S_OK;
   BYTE* data = nullptr;
   if (FAILED(in->GetPointer(&data))) return E_POINTER;
+  const bool planar = input_.bits == 12;
   const long stride = static_cast<long>(((input_.width * input_.bits + 31) / 32) * 4);
-  if (in->GetActualDataLength() < stride * input_.height) return S_OK;  // not a whole frame
+  const long length = in->GetActualDataLength();
+  const long frame = planar ? static_cast<long>(mpeg::I420Bytes(input_.width, input_.height)) : stride * input_.height;
+  if (length < frame) return S_OK;  // not a whole frame
 
   // Slots are frame times of the source rate; each makes `repeat` coded pictures.
   const double slot_time = picture_time_ * coding_.repeat;
@@ -270,7 +287,10 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
   // A first grab that came a few slots after Run (a busy machine) is shown from the stream's
   // start: a hole before it would stay a hole inside a file that segments are appended to.
   const int64_t shown_from = !have_previous_ && slot <= kMaxRepeatSlots ? 0 : slot;
-  mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
+  if (planar)
+    mpeg::I420ToYuv420(data, static_cast<size_t>(length), &yuv_);
+  else
+    mpeg::RgbToYuv420(data, stride, input_.bits / 8, input_.bottom_up, &yuv_);
   if (SUCCEEDED(hr)) hr = CodeAndDeliver(&yuv_, shown_from * repeat, false);
   for (int r = 1; r < repeat && SUCCEEDED(hr); ++r) hr = CodeAndDeliver(nullptr, shown_from * repeat + r, false);
   repeat_slots(shown_from + 1, slot + 1);

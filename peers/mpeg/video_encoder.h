@@ -1,11 +1,12 @@
-// "MainConcept MPEG-2 Video Encoder": RGB24 or RGB32 frames in on "Input", MPEG-2 (or MPEG-1)
-// video out on "Output", one coded picture a sample, I and P pictures with a key picture every
-// 2 seconds. Frames are placed on the grid of the output frame rate by their time stamps: a
-// slot the source skipped repeats the previous picture (a P picture of skipped macroblocks)
-// and a second frame for a slot is dropped, so the stream holds one picture for every frame
-// time. MPEG-1 codes rates below 24 fps as a multiple of themselves, each picture followed by
-// repeats. IModuleConfig: minimum, maximum and target bit rate (the rate control's target) and
-// the stream type (0 MPEG-2, 1 MPEG-1), read when the output connects and when streaming starts.
+// "MainConcept MPEG-2 Video Encoder": RGB24, RGB32 or planar YUV (IYUV) frames in on "Input",
+// MPEG-2 (or MPEG-1) video out on "Output", one coded picture a sample, I and P pictures with a
+// key picture every 2 seconds. Frames are placed on the grid of the output frame rate by their
+// time stamps: a slot the source skipped repeats the previous picture (a P picture of skipped
+// macroblocks) and a second frame for a slot is dropped, so the stream holds one picture for
+// every frame time. MPEG-1 codes rates below 24 fps as a multiple of themselves, each picture
+// followed by repeats. IModuleConfig: minimum, maximum and target bit rate (the rate control's
+// target) and the stream type (0 MPEG-2, 1 MPEG-1), read when the output connects and when
+// streaming starts.
 #pragma once
 #include <vector>
 
@@ -35,6 +36,8 @@ class VideoEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
   STDMETHODIMP GetClassID(CLSID* clsid) override { return dsb::Filter::GetClassID(clsid); }
 
   HRESULT CheckInputType(const AM_MEDIA_TYPE& in) override;
+  // Planar YUV first: the source then delivers the frame this encoder codes.
+  HRESULT GetInputType(int index, AM_MEDIA_TYPE* mt) override;
   HRESULT CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) override;
   HRESULT GetOutputType(int index, AM_MEDIA_TYPE* out) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
@@ -48,7 +51,7 @@ class VideoEncoderFilter : public dsb::TransformFilter, public ModuleConfigImpl 
 
  private:
   struct InputFormat {
-    int width = 0, height = 0, bits = 0;
+    int width = 0, height = 0, bits = 0;  // bits 24, 32 (RGB) or 12 (IYUV)
     bool bottom_up = true;
     REFERENCE_TIME frame_time = 0;
   };

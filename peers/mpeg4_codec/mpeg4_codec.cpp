@@ -7,6 +7,7 @@
 
 #include "peers/color_converter/rgb_video.h"
 #include "peers/dshow_base/com_ptr.h"
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/media_type.h"
 #include "peers/dshow_base/module.h"
 
@@ -141,20 +142,25 @@ STDMETHODIMP Mpeg4CodecFilter::StreamConfig::GetStreamCaps(int index, AM_MEDIA_T
 }
 
 HRESULT Mpeg4CodecFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
+  const VIDEOINFOHEADER* vih = VideoInputInfo(in);
   if (!vih) return VFW_E_TYPE_NOT_ACCEPTED;
   mpeg4::RgbEncoder probe;
   return probe.Open(Source(in)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+HRESULT Mpeg4CodecFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
+  if (index < 0) return E_INVALIDARG;
+  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
+}
+
 mpeg4::RgbSource Mpeg4CodecFilter::Source(const AM_MEDIA_TYPE& in) const {
   mpeg4::RgbSource s;
-  const VIDEOINFOHEADER* vih = RgbVideoInfo(in);
+  const VIDEOINFOHEADER* vih = VideoInputInfo(in);
   if (!vih) return s;
   s.width = vih->bmiHeader.biWidth;
   s.height = std::abs(vih->bmiHeader.biHeight);
-  s.bottom_up = vih->bmiHeader.biHeight > 0;
   s.bits_per_pixel = vih->bmiHeader.biBitCount;
+  s.bottom_up = s.bits_per_pixel != 12 && vih->bmiHeader.biHeight > 0;  // YUV rows run top-down
   s.frame_time = vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime;
   s.bit_rate = state_.data_rate * 1000;
   s.max_key_interval = static_cast<int>(std::min<uint32_t>(state_.key_frame_every, 100000));
@@ -162,7 +168,7 @@ mpeg4::RgbSource Mpeg4CodecFilter::Source(const AM_MEDIA_TYPE& in) const {
 }
 
 HRESULT Mpeg4CodecFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {
-  const VIDEOINFOHEADER* a = RgbVideoInfo(in);
+  const VIDEOINFOHEADER* a = VideoInputInfo(in);
   const VIDEOINFOHEADER* b = Mpeg4Info(out);
   if (!a || !b || b->bmiHeader.biWidth != a->bmiHeader.biWidth ||
       std::abs(b->bmiHeader.biHeight) != std::abs(a->bmiHeader.biHeight))
@@ -176,7 +182,7 @@ HRESULT Mpeg4CodecFilter::GetOutputType(int index, AM_MEDIA_TYPE* out) {
   if (index < 0) return E_INVALIDARG;
   if (index > 0) return VFW_S_NO_MORE_ITEMS;
   const AM_MEDIA_TYPE& in = Input().CurrentType();
-  const VIDEOINFOHEADER* in_vih = RgbVideoInfo(in);
+  const VIDEOINFOHEADER* in_vih = VideoInputInfo(in);
   if (!in_vih) return E_UNEXPECTED;
   if (in_vih->AvgTimePerFrame <= 0)
     dsb::DebugLog(L"Microsoft MPEG-4 Video Codec V3: the input states no frame time; 15 fps assumed");
@@ -263,7 +269,7 @@ HRESULT Mpeg4CodecFilter::DeliverRepeat(REFERENCE_TIME start, REFERENCE_TIME sto
 // slot filled and never shows a predicted picture twice.
 HRESULT Mpeg4CodecFilter::ProcessSample(IMediaSample* in) {
   if (Output().IsConnected()) {
-    const VIDEOINFOHEADER* vih = RgbVideoInfo(Input().CurrentType());
+    const VIDEOINFOHEADER* vih = VideoInputInfo(Input().CurrentType());
     const REFERENCE_TIME frame_time = vih && vih->AvgTimePerFrame > 0 ? vih->AvgTimePerFrame : kDefaultFrameTime;
     REFERENCE_TIME start = 0, stop = 0;
     if (SUCCEEDED(in->GetTime(&start, &stop))) {

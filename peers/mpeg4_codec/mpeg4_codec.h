@@ -1,12 +1,12 @@
-// "Microsoft MPEG-4 Video Codec V3" stand-in: a video compressor that takes RGB24 or RGB32
-// frames on "Input" and gives MPEG-4 Part 2 video (fourcc XVID, which ffmpeg and GStreamer's
-// decoders read) on "Output", key frames marked as sync points, at least one every 2 s, at the
-// data rate of its state and the input's frame rate. Frame times the source left out get a
-// picture that repeats the one before, so that the multiplexer never repeats a predicted
-// picture. The output pin's IAMStreamConfig takes the data rate (dwBitRate) and checks the
-// frame time of the type it is given before the output connects. Its IAMVfwCompressDialogs has a configuration "dialog" that returns at once (nothing
-// to configure, and an unattended recording never blocks) and a small state block that
-// GetState/SetState round-trip.
+// "Microsoft MPEG-4 Video Codec V3" stand-in: a video compressor that takes RGB24, RGB32 or planar
+// YUV (IYUV, listed as preferred) frames on "Input" and gives MPEG-4 Part 2 video (fourcc XVID,
+// which ffmpeg and GStreamer's decoders read) on "Output", key frames marked as sync points, at
+// least one every 2 s, at the data rate of its state and the input's frame rate. Frame times the
+// source left out get a picture that repeats the one before, so that the multiplexer never repeats
+// a predicted picture. The output pin's IAMStreamConfig takes the data rate (dwBitRate) and checks
+// the frame time of the type it is given before the output connects. Its IAMVfwCompressDialogs has
+// a configuration "dialog" that returns at once (nothing to configure, and an unattended recording
+// never blocks) and a small state block that GetState/SetState round-trip.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -26,6 +26,7 @@ class Mpeg4CodecFilter : public dsb::TransformFilter, public IAMVfwCompressDialo
   DSB_FILTER_UNKNOWN
 
   HRESULT CheckInputType(const AM_MEDIA_TYPE& in) override;
+  HRESULT GetInputType(int index, AM_MEDIA_TYPE* mt) override;
   HRESULT CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) override;
   HRESULT GetOutputType(int index, AM_MEDIA_TYPE* out) override;
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;

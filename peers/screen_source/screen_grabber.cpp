@@ -2,7 +2,7 @@
 
 bool ScreenGrabber::Open(int width, int height, int bits_per_pixel) {
   Close();
-  if (width <= 0 || height <= 0 || (bits_per_pixel != 24 && bits_per_pixel != 32)) return false;
+  if (FrameBytes(width, height, bits_per_pixel) == 0) return false;
   screen_ = GetDC(nullptr);
   if (!screen_) return false;
   memory_ = CreateCompatibleDC(screen_);
@@ -49,8 +49,20 @@ bool ScreenGrabber::Grab(int left, int top) {
   return ok != FALSE;
 }
 
+uint32_t ScreenGrabber::FrameBytes(int width, int height, int bits_per_pixel) {
+  if (width <= 0 || height <= 0) return 0;
+  if (bits_per_pixel == 12) return static_cast<uint32_t>(mpeg::I420Bytes(width, height));
+  if (bits_per_pixel != 24 && bits_per_pixel != 32) return 0;
+  return RgbStride(width, bits_per_pixel) * static_cast<uint32_t>(height);
+}
+
 void ScreenGrabber::CopyTo(uint8_t* destination) const {
   if (!bits_) return;
-  const uint32_t grabbed = RgbStride(width_, 32) * static_cast<uint32_t>(height_);
-  ConvertRgb(bits_, grabbed, 32, destination, ImageSize(), bpp_, width_, height_, true);
+  const uint32_t stride = RgbStride(width_, 32);
+  if (bpp_ == 12) {
+    mpeg::RgbToI420(bits_, static_cast<int>(stride), 4, false, width_, height_, destination);
+    return;
+  }
+  ConvertRgb(bits_, stride * static_cast<uint32_t>(height_), 32, destination, ImageSize(), bpp_, width_, height_,
+             true);
 }

@@ -1,11 +1,14 @@
 #include "peers/screen_source/screen_source.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "peers/asf_writer/video_frame.h"  // DibStride
 #include "peers/dshow_base/capture_category.h"
 #include "peers/dshow_base/com_ptr.h"
+#include "peers/dshow_base/i420_video.h"
 #include "peers/dshow_base/module.h"
 
 // {B45D09F6-C696-469A-8011-537F7FC99310}
@@ -15,11 +18,13 @@ const CLSID CLSID_URevazaDarture = {
 namespace {
 
 constexpr REFERENCE_TIME kSecond = 10000000;
-constexpr size_t kQueueDepth = 6;  // frames waiting for delivery before new ones are dropped
+// Frames waiting for delivery before new ones are dropped. A 1080p frame of planar YUV, as
+// the encoders take it, is 3 MB: 12 buffers hold less than 8 of RGB24 did.
+constexpr size_t kQueueDepth = 10;
 constexpr long kBuffers = kQueueDepth + 2;  // the queued ones, one being filled, one downstream
-// Slots a late grab may still fill, as many as the queue holds (200 ms at 30 fps; a grab
-// under Wine stalls up to about 180 ms on a quiet machine): their pictures are a little newer
-// than their times say, which no one sees, while a dropped slot shows as a stutter.
+// Slots a late grab may still fill, as many as the queue holds (333 ms at 30 fps; Wine's read
+// of a full-HD screen stalls 150-230 ms now and then): their pictures are a little newer than
+// their times say, which no one sees, while a dropped slot shows as a stutter.
 constexpr int64_t kCatchUpSlots = static_cast<int64_t>(kQueueDepth);
 
 const VIDEOINFOHEADER* VideoInfo(const AM_MEDIA_TYPE& mt) {
@@ -64,13 +69,24 @@ HRESULT CapturePin::QueryExtra(REFIID iid, void** out) {
   return S_OK;
 }
 
+int CapturePin::TypeCount(const CaptureConfig& config) {
+  if (!config.Usable()) return 0;
+  return config.Width() % 2 == 0 && config.Height() % 2 == 0 ? 3 : 2;
+}
+
 HRESULT CapturePin::MakeType(const CaptureConfig& config, int index, AM_MEDIA_TYPE* mt) const {
   if (index < 0) return E_INVALIDARG;
-  if (index > 1 || !config.Usable()) return VFW_S_NO_MORE_ITEMS;
-  bool rgb32_first = preferred_bits_ == 32;
-  int bits = (index == 0) == rgb32_first ? 32 : 24;
+  if (index >= TypeCount(config)) return VFW_S_NO_MORE_ITEMS;
+  // RGB24 and RGB32 in the preferred order, then planar YUV for pins that ask for it (a
+  // format set with SetFormat comes first).
+  int order[3] = {24, 32, 12};
+  const int preferred = preferred_bits_;
+  if (preferred == 32) std::swap(order[0], order[1]);
+  if (preferred == 12 && TypeCount(config) == 3) std::rotate(order, order + 2, order + 3);
+  const int bits = order[index];
   int width = static_cast<int>(config.Width());
   int height = static_cast<int>(config.Height());
+  if (bits == 12) return dsb::MakeI420Type(width, height, kSecond / config.frame_rate, mt);
   uint32_t image = static_cast<uint32_t>(DibStride(width, bits)) * static_cast<uint32_t>(height);
 
   dsb::MediaType type;
@@ -101,14 +117,19 @@ HRESULT CapturePin::GetMediaType(int index, AM_MEDIA_TYPE* mt) {
 HRESULT CapturePin::CheckMediaType(const AM_MEDIA_TYPE& mt) {
   const VIDEOINFOHEADER* vih = VideoInfo(mt);
   if (mt.majortype != MEDIATYPE_Video || !vih) return S_FALSE;
-  int bits = 0;
-  if (mt.subtype == MEDIASUBTYPE_RGB24) bits = 24;
-  if (mt.subtype == MEDIASUBTYPE_RGB32) bits = 32;
   CaptureConfig config = owner_->Config();
+  if (!config.Usable()) return S_FALSE;
   const BITMAPINFOHEADER& bmi = vih->bmiHeader;
-  if (!bits || bmi.biBitCount != bits || bmi.biCompression != BI_RGB || !config.Usable())
-    return S_FALSE;
-  if (bmi.biWidth != config.Width() || bmi.biHeight != config.Height()) return S_FALSE;
+  if (mt.subtype == MEDIASUBTYPE_IYUV) {
+    if (!dsb::I420VideoInfo(mt) || bmi.biWidth != config.Width() || std::abs(bmi.biHeight) != config.Height())
+      return S_FALSE;
+  } else {
+    int bits = 0;
+    if (mt.subtype == MEDIASUBTYPE_RGB24) bits = 24;
+    if (mt.subtype == MEDIASUBTYPE_RGB32) bits = 32;
+    if (!bits || bmi.biBitCount != bits || bmi.biCompression != BI_RGB) return S_FALSE;
+    if (bmi.biWidth != config.Width() || bmi.biHeight != config.Height()) return S_FALSE;
+  }
   // The frame rate is the configuration's; an unspecified frame time means the same.
   if (vih->AvgTimePerFrame != 0 && RateFromFrameTime(vih->AvgTimePerFrame) != config.frame_rate)
     return S_FALSE;
@@ -120,6 +141,15 @@ STDMETHODIMP CapturePin::Connect(IPin* receiver, const AM_MEDIA_TYPE* mt) {
   if (!IsConnected() && FilterStopped()) {
     owner_->RefreshConfig();
     ++type_version_;
+  }
+  // A pin that lists planar YUV among its types (the encoders) gets it, unless a format was
+  // set: the frame it codes, made in one pass from the grab, at half the bytes of RGB24.
+  if (!IsConnected() && preferred_bits_ == 0 && receiver && dsb::PrefersI420(receiver)) {
+    dsb::MediaType yuv;
+    const CaptureConfig config = owner_->Config();
+    if (MakeType(config, TypeCount(config) - 1, &yuv.Get()) == S_OK && yuv->subtype == MEDIASUBTYPE_IYUV &&
+        dsb::MatchesPartial(yuv.Get(), mt) && SUCCEEDED(SourcePin::Connect(receiver, &yuv.Get())))
+      return S_OK;
   }
   return SourcePin::Connect(receiver, mt);
 }
@@ -140,9 +170,10 @@ HRESULT CapturePin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERT
 
 void CapturePin::StartStream(const CaptureConfig& config) {
   stream_config_ = config;
-  bits_per_pixel_ = CurrentType().subtype == MEDIASUBTYPE_RGB32 ? 32 : 24;
-  image_size_ = static_cast<uint32_t>(DibStride(static_cast<int>(config.Width()), bits_per_pixel_)) *
-                static_cast<uint32_t>(config.Height());
+  const GUID subtype = CurrentType().subtype;
+  bits_per_pixel_ = subtype == MEDIASUBTYPE_RGB32 ? 32 : subtype == MEDIASUBTYPE_IYUV ? 12 : 24;
+  image_size_ = ScreenGrabber::FrameBytes(static_cast<int>(config.Width()), static_cast<int>(config.Height()),
+                                          bits_per_pixel_);
   next_frame_ = 0;
   resync_ = true;
   dropped_late_ = 0;
@@ -315,7 +346,7 @@ STDMETHODIMP CapturePin::SetFormat(AM_MEDIA_TYPE* mt) {
   if (!FilterStopped()) return VFW_E_NOT_STOPPED;
   if (!IsConnected()) owner_->RefreshConfig();
   if (CheckMediaType(*mt) != S_OK) return VFW_E_INVALIDMEDIATYPE;
-  int bits = mt->subtype == MEDIASUBTYPE_RGB32 ? 32 : 24;
+  int bits = mt->subtype == MEDIASUBTYPE_RGB32 ? 32 : mt->subtype == MEDIASUBTYPE_IYUV ? 12 : 24;
   if (IsConnected() && CurrentType().subtype != mt->subtype) {
     if (Peer()->QueryAccept(mt) != S_OK) return VFW_E_INVALIDMEDIATYPE;
     IFilterGraph* graph = owner_->Graph();
@@ -346,7 +377,7 @@ STDMETHODIMP CapturePin::GetFormat(AM_MEDIA_TYPE** mt) {
 
 STDMETHODIMP CapturePin::GetNumberOfCapabilities(int* count, int* size) {
   if (!count || !size) return E_POINTER;
-  *count = owner_->Config().Usable() ? 2 : 0;
+  *count = TypeCount(owner_->Config());
   *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
   return S_OK;
 }

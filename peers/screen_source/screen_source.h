@@ -1,8 +1,9 @@
 // "URevazaDarture": the screen-capture source. It captures the registry's rectangle with GDI
-// at the registry's frame rate and delivers timestamped RGB24 (or RGB32) frames from its
-// output pin "Capture", paced to the graph clock on a steady schedule of frame slots. A grab
-// that falls up to six slots behind catches up with grabs back to back; slots further back, and
-// frames the encoder's queue has no room for, are dropped and counted, never queued late.
+// at the registry's frame rate and delivers timestamped RGB24 (or RGB32, or planar YUV to the
+// encoders that ask for it) frames from its output pin "Capture", paced to the graph clock on a
+// steady schedule of frame slots. A grab that falls up to ten slots behind catches up with grabs
+// back to back; slots further back, and frames the encoder's queue has no room for, are dropped
+// and counted, never queued late.
 #pragma once
 #include <atomic>
 #include <mutex>
@@ -84,7 +85,9 @@ class CapturePin : public dsb::SourcePin,
   void OnThreadStop() override;
 
  private:
-  // The types offered for config: 0 RGB24, 1 RGB32 (a format set with SetFormat first).
+  // The types offered for config: RGB24, RGB32 and, for even sizes, planar YUV (IYUV); a
+  // format set with SetFormat first.
+  static int TypeCount(const CaptureConfig& config);
   HRESULT MakeType(const CaptureConfig& config, int index, AM_MEDIA_TYPE* mt) const;
   void StartStream(const CaptureConfig& config);
   long TotalDropped();
@@ -98,7 +101,7 @@ class CapturePin : public dsb::SourcePin,
 
   ScreenSourceFilter* owner_;
   std::atomic<int> type_version_{1};
-  std::atomic<int> preferred_bits_{0};  // 0: no preference; 24 or 32 after SetFormat
+  std::atomic<int> preferred_bits_{0};  // 0: no preference; 24, 32 or 12 (IYUV) after SetFormat
 
   // Streaming state: written by StartStream before the producer starts, read by it.
   CaptureConfig stream_config_;

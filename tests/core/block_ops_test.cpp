@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "peers/codec/block_ops.h"
@@ -193,6 +194,36 @@ TEST(MpegColour, VectorGroupsMatchTheFormula) {
             ASSERT_EQ((112 * s[2] - 94 * s[1] - 18 * s[0] + (128 << 10) + 512) >> 10, p.cr[at]) << w << " " << x;
           }
       }
+}
+
+// The capture's one pass to I420 and the encoders' fill from it give the picture the direct
+// conversion gives, padding included.
+TEST(MpegColour, I420FramesFillThePictureAsTheDirectConversion) {
+  std::mt19937 rng(7);
+  for (int bytes : {3, 4})
+    for (bool bottom_up : {false, true})
+      for (auto [w, h] : std::initializer_list<std::pair<int, int>>{{16, 2}, {34, 6}, {50, 18}, {240, 136}}) {
+        const int stride = (w * bytes + 3) / 4 * 4;
+        std::vector<uint8_t> rgb(static_cast<size_t>(stride) * h);
+        for (uint8_t& v : rgb) v = static_cast<uint8_t>(rng());
+        YuvPicture direct, via;
+        ASSERT_TRUE(direct.Allocate(w, h));
+        ASSERT_TRUE(via.Allocate(w, h));
+        RgbToYuv420(rgb.data(), stride, bytes, bottom_up, &direct);
+        std::vector<uint8_t> frame(I420Bytes(w, h));
+        ASSERT_EQ(static_cast<size_t>(w) * h * 3 / 2, frame.size());
+        ASSERT_TRUE(RgbToI420(rgb.data(), stride, bytes, bottom_up, w, h, frame.data()));
+        EXPECT_FALSE(I420ToYuv420(frame.data(), frame.size() - 1, &via));
+        ASSERT_TRUE(I420ToYuv420(frame.data(), frame.size(), &via));
+        EXPECT_EQ(direct.y, via.y) << w << "x" << h;
+        EXPECT_EQ(direct.cb, via.cb) << w << "x" << h;
+        EXPECT_EQ(direct.cr, via.cr) << w << "x" << h;
+      }
+  // Odd sizes have no I420 frames here.
+  std::vector<uint8_t> rgb(64 * 4), frame(64);
+  EXPECT_EQ(0u, I420Bytes(7, 4));
+  EXPECT_EQ(0u, I420Bytes(8, 3));
+  EXPECT_FALSE(RgbToI420(rgb.data(), 28, 4, true, 7, 4, frame.data()));
 }
 
 }  // namespace
