@@ -229,6 +229,16 @@ TEST_F(Mpeg4AviTest, RecordsTheScreenAndTheSoundIntoAnAvi) {
     EXPECT_EQ(g.codec.Get(), g.Downstream(g.converter.Get()).Get());
     EXPECT_EQ(g.mux.Get(), g.Downstream(g.codec.Get()).Get());
     EXPECT_EQ(g.mux.Get(), g.Downstream(g.audio.Get()).Get());
+    // Planar YUV from the source, which the converter and the codec list as preferred: the
+    // converter passes it through to the codec as it came.
+    for (IBaseFilter* filter : {g.converter.Get(), g.codec.Get()}) {
+      dsb::ComPtr<IPin> in;
+      ASSERT_EQ(S_OK, FindPinByName(filter, PINDIR_INPUT, L"Input", in.Put()));
+      AM_MEDIA_TYPE mt;
+      ASSERT_EQ(S_OK, in->ConnectionMediaType(&mt));
+      EXPECT_TRUE(mt.subtype == MEDIASUBTYPE_IYUV);
+      CoTaskMemFree(mt.pbFormat);
+    }
 
     // The codec's configuration: the dialog returns at once, the state round-trips.
     dsb::ComPtr<IAMVfwCompressDialogs> dialogs;

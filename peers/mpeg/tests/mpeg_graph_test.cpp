@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "peers/dshow_base/media_type.h"
 #include "peers/mpeg/tests/mpeg_graph.h"
 #include "peers/mpeg/tests/tone_source.h"
 #include "peers/mpeg/video_encoder.h"
@@ -26,6 +27,16 @@ struct Region {
 };
 
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+// The subtype the screen source's output pin is connected with (GUID_NULL when unconnected).
+GUID CaptureSubtype(IBaseFilter* screen) {
+  dsb::ComPtr<IPin> pin;
+  AM_MEDIA_TYPE mt = {};
+  if (FAILED(screen->FindPin(L"Capture", pin.Put())) || FAILED(pin->ConnectionMediaType(&mt))) return GUID_NULL;
+  const GUID subtype = mt.subtype;
+  dsb::FreeMediaTypeContents(mt);
+  return subtype;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -58,6 +69,9 @@ class MpegGraphTest : public ::testing::Test {
     HRESULT hr = g.Build(Wide(File(name)), bitrate, true, 2, &step, mpeg1, kAudioBitrate);
     EXPECT_EQ(S_OK, hr) << step << " 0x" << std::hex << hr;
     if (FAILED(hr)) return -1;
+    // The encoder lists planar YUV as its preferred input: the source converts to it in one
+    // pass from the grab (an even size has it).
+    EXPECT_TRUE(CaptureSubtype(g.screen.Get()) == MEDIASUBTYPE_IYUV);
     LARGE_INTEGER frequency, start, stop;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
