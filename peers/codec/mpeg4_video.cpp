@@ -19,6 +19,11 @@ using mpeg::YuvPicture;
 
 constexpr int kSearchRange = 15;  // whole samples each way (f_code 1 reaches 16)
 constexpr int kMinQuantiser = 1;
+// The rate control's finest: quantiser 1 costs about half as much again as 2 for a change
+// no one sees, and on a screen whose flat areas cost the same at any quantiser it drew the
+// rate control into paying for it with coarse pictures. 1 is used where bits would
+// otherwise be stuffed.
+constexpr int kRateMinQuantiser = 2;
 constexpr int kMaxQuantiser = 31;
 constexpr int kMaxWidth = 4096;
 constexpr int kMaxHeight = 2800;
@@ -57,16 +62,41 @@ struct Quantiser {
 void QuantiseIntra(const uint8_t* src, int stride, const Quantiser& quant, int dc_scaler, Block* b) {
   float coef[64];
   mpeg::FastForwardDct(src, stride, coef);
-  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, 0.0f, 2047, b->level);
+  // Levels rounded a quarter up: the edges of text and windows keep their contrast.
+  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, 0.25f, 2047, b->level);
   const float dc = coef[0] * mpeg::DctScale()[0];
   b->level[0] = static_cast<int16_t>(std::min(254L, std::max(1L, std::lround(dc / dc_scaler))));
+}
+
+// The level whose reconstruction adds exactly c to every sample of a block (what a flat area
+// whose brightness or colour moved by c needs), or 0 where none does at quantiser q.
+int ExactDcLevel(int c, int q) {
+  // The inverse DCT of a DC-only block adds F / 8 to each sample, rounded (F = (2 level + 1) q,
+  // less 1 for even q, is odd: no ties). The smallest level reaching c, if it is not past it.
+  const int odd_fix = (q & 1) ? 0 : 1;
+  const int magnitude = std::abs(c);
+  const int below = 8 * magnitude - 4 + odd_fix - q;  // (2 level) q must reach this
+  const int level = std::max(1, (below + 2 * q - 1) / (2 * q));
+  if ((((2 * level + 1) * q - odd_fix + 4) >> 3) != magnitude) return 0;
+  return c < 0 ? -level : level;
 }
 
 void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
   float coef[64];
   mpeg::FastForwardDct(residual, coef);
-  // (|F| - q/2) / 2q: a dead zone a little wider than the intra one.
-  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, -0.25f, 2047, b->level) || b->level[0] != 0;
+  // A narrow dead zone: on a screen what is left out stays wrong until the next key frame.
+  mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, -0.0625f, 2047, b->level);
+  if ((mpeg::NonZeroMask(b->level) & ~uint64_t{1}) == 0) {
+    // A flat residual (a background that changed shade): the DC level that makes it exact,
+    // where one does, whatever the dead zone made of it.
+    bool flat = residual[0] != 0;
+    for (int i = 1; i < 64 && flat; ++i) flat = residual[i] == residual[0];
+    if (flat) {
+      const int level = ExactDcLevel(residual[0], quant.q);
+      if (level) b->level[0] = static_cast<int16_t>(level);
+    }
+  }
+  b->coded = mpeg::NonZeroMask(b->level) != 0;
 }
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
@@ -238,7 +268,7 @@ bool VideoEncoder::Open(const EncoderSettings& s) {
   have_previous_ = false;
   previous_vectors_.assign(mbs, Vector());
   rate_.Reset(s.bit_rate, static_cast<double>(s.time_resolution) / s.ticks_per_frame, s.width * s.height,
-              s.key_interval, kMinQuantiser, kMaxQuantiser, 0);
+              s.key_interval, kRateMinQuantiser, kMaxQuantiser, 0);
   pictures_ = 0;
   last_seconds_ = 0;
   since_key_ = 0;
@@ -316,18 +346,34 @@ EncodedPicture VideoEncoder::EncodeTaking(YuvPicture* picture, bool force_key, s
 EncodedPicture VideoEncoder::CodeNext(const YuvPicture& picture, bool force_key, std::vector<uint8_t>* out) {
   EncodedPicture result;
   if (!open_ || picture.width != settings_.width || picture.height != settings_.height) return result;
-  const bool intra = force_key || pictures_ == 0 || since_key_ >= settings_.key_interval;
+  // key: a key frame of the interval; intra: that or a picture that changed all over (a
+  // background changing shade, a new scene), which costs less as an I-VOP than as intra
+  // macroblocks of a P-VOP. The rate control counts the latter among the P pictures: it does
+  // not start an interval.
+  const bool key = force_key || pictures_ == 0 || since_key_ >= settings_.key_interval;
   const size_t start = out->size();
-  int q = static_cast<int>(std::lround(rate_.Quantiser(intra)));
-  result = CodePicture(picture, intra, q, out);
+  int q = static_cast<int>(std::lround(rate_.Quantiser(key)));
+  // Finer than the rate control's finest where the bits would otherwise be stuffed.
+  if (q <= kRateMinQuantiser && rate_.Stuffing(q, static_cast<uint64_t>(rate_.Predict(key, q))) > 0)
+    q = kMinQuantiser;
+  bool intra = key, coded = false;
+  if (!key && LooksLikeCut(picture, q)) {
+    // Confirmed by coding the top of the picture as a P-VOP, motion search and all.
+    bool cut = false;
+    result = CodePicture(picture, false, q, out, &cut);
+    if (cut) out->resize(start);
+    intra = cut;
+    coded = !cut;
+  }
+  if (!coded) result = CodePicture(picture, intra, q, out, nullptr);
   // A picture far off its share (a new window, a scene cut; a key picture too coarse or too
   // fine for the interval) is coded again.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const int retry = static_cast<int>(std::lround(rate_.Retry(intra, q, (out->size() - start) * 8)));
+    const int retry = static_cast<int>(std::lround(rate_.Retry(key, q, (out->size() - start) * 8)));
     if (!retry || retry == q) break;
     out->resize(start);
     q = retry;
-    result = CodePicture(picture, intra, q, out);
+    result = CodePicture(picture, intra, q, out, nullptr);
   }
   const uint64_t bits = (out->size() - start) * 8;
   // Where the finest quantiser leaves the stream short of its rate: stuffing codes, in groups
@@ -335,13 +381,13 @@ EncodedPicture VideoEncoder::CodeNext(const YuvPicture& picture, bool force_key,
   const uint64_t group = intra ? 72 : 40;
   const uint64_t groups = rate_.Stuffing(q, bits) / group;
   if (groups) InsertStuffing(out, start * 8 + first_macroblock_bit_, intra, groups * group / (intra ? 9 : 10));
-  rate_.Update(intra, q, bits, groups * group);
+  rate_.Update(key, q, bits, groups * group);
   last_q_ = q;
   mb_quantiser_.swap(work_quantiser_);
   have_previous_ = true;
   std::swap(reference_, work_);
   previous_vectors_.swap(vectors_);
-  Advance(intra);
+  Advance(key);
   return result;
 }
 
@@ -360,6 +406,27 @@ EncodedPicture VideoEncoder::Repeat(std::vector<uint8_t>* out) {
   for (auto& v : previous_vectors_) v = Vector();
   Advance(false);
   return result;
+}
+
+bool VideoEncoder::LooksLikeCut(const YuvPicture& src, int q) const {
+  if (!have_previous_) return false;
+  // Nearly every macroblock changed and matches its old place worse than it matches its own
+  // mean (the test the P-VOP's macroblocks make after their search); stops at the first
+  // tenth that does not.
+  const int mbw = src.mb_width, mbh = src.mb_height, ls = src.luma_stride;
+  const int total = mbw * mbh;
+  int others = 0;
+  for (int mby = 0; mby < mbh; ++mby)
+    for (int mbx = 0; mbx < mbw; ++mbx) {
+      const size_t at = static_cast<size_t>(mby) * 16 * ls + static_cast<size_t>(mbx) * 16;
+      int sad = 0;
+      if (mpeg::SameMacroblock(src, previous_, mbx, mby) ||
+          (sad = mpeg::Sad16(&src.y[at], ls, &reference_.y[at], ls)) <= 2 * q * 16 ||
+          mpeg::Deviation16(&src.y[at], ls) + kIntraBias >= sad) {
+        if (++others * 10 > total) return false;
+      }
+    }
+  return true;
 }
 
 void VideoEncoder::Advance(bool intra) {
@@ -385,7 +452,8 @@ void VideoEncoder::WriteVopHeader(BitWriter& bits, bool intra, int q) const {
   if (!intra) bits.Put(1, 3);  // f_code 1
 }
 
-EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int q, std::vector<uint8_t>* out) {
+EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int q, std::vector<uint8_t>* out,
+                                         bool* cut) {
   EncodedPicture result;
   result.key = intra;
   result.quantiser = q;
@@ -434,6 +502,13 @@ EncodedPicture VideoEncoder::CodePicture(const YuvPicture& src, bool intra, int 
   int rec[64];
 
   for (int mby = 0; mby < mbh; ++mby) {
+    if (cut && mby * mbw * 4 >= mbw * mbh) {
+      // A quarter of the picture coded: a cut when nearly all of it came out intra (the
+      // caller codes it again as an I-VOP; what was written is discarded).
+      *cut = result.intra_blocks * 20 >= mby * mbw * 19;
+      if (*cut) return result;
+      cut = nullptr;
+    }
     for (int mbx = 0; mbx < mbw; ++mbx) {
       const size_t mb = static_cast<size_t>(mby) * mbw + mbx;
       const uint8_t* sy = &src.y[static_cast<size_t>(mby) * 16 * ls + mbx * 16];

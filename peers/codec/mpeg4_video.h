@@ -63,8 +63,12 @@ class VideoEncoder {
   void WriteHeaders();
   void WriteVopHeader(mpeg::BitWriter& bits, bool intra, int q) const;
   void Advance(bool intra);
+  // Whether the picture looks changed all over at quantiser q (cheap: no motion search).
+  bool LooksLikeCut(const mpeg::YuvPicture& picture, int q) const;
+  // cut (P-VOPs only; may be null): stop after the top quarter and set *cut when nearly all
+  // of it was coded intra, clear it and go on otherwise.
   EncodedPicture CodePicture(const mpeg::YuvPicture& picture, bool intra, int q,
-                             std::vector<uint8_t>* out);
+                             std::vector<uint8_t>* out, bool* cut);
 
   EncoderSettings settings_;
   std::vector<uint8_t> headers_;
