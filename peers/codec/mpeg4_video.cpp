@@ -85,18 +85,18 @@ void QuantiseInter(const int16_t* residual, const Quantiser& quant, Block* b) {
   float coef[64];
   mpeg::FastForwardDct(residual, coef);
   // A narrow dead zone: on a screen what is left out stays wrong until the next key frame.
-  mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, -0.0625f, 2047, b->level);
-  if ((mpeg::NonZeroMask(b->level) & ~uint64_t{1}) == 0) {
-    // A flat residual (a background that changed shade): the DC level that makes it exact,
-    // where one does, whatever the dead zone made of it.
-    bool flat = residual[0] != 0;
-    for (int i = 1; i < 64 && flat; ++i) flat = residual[i] == residual[0];
-    if (flat) {
+  b->coded = mpeg::QuantiseLevels(coef, quant.factor, 1.0f, nullptr, -0.0625f, 2047, b->level);
+  if (!b->coded && residual[0] != 0) {
+    // No AC level: where the residual is flat (a background that changed shade), the DC
+    // level that makes it exact, if one does, whatever the dead zone made of it.
+    int differ = 0;
+    for (int i = 1; i < 64; ++i) differ |= residual[i] ^ residual[0];
+    if (!differ) {
       const int level = ExactDcLevel(residual[0], quant.q);
       if (level) b->level[0] = static_cast<int16_t>(level);
     }
   }
-  b->coded = mpeg::NonZeroMask(b->level) != 0;
+  b->coded = b->coded || b->level[0] != 0;
 }
 
 // What the decoder makes of the levels: H.263 inverse quantisation, then the inverse DCT.
