@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
     Clips, Mpeg4Clips,
     testing::Values(Clip{"panning_328x240", Panning, 328, 240, 15, 36, 500000, 47},
                     Clip{"panning_low_rate", Panning, 328, 240, 15, 45, 150000, 35},
-                    Clip{"scrolling_text_320x200", ScrollingText, 320, 200, 20, 50, 800000, 33},
+                    Clip{"scrolling_text_320x200", ScrollingText, 320, 200, 20, 50, 800000, 35},
                     Clip{"still_desktop_odd_size", StillDesktop, 200, 136, 10, 30, 300000, 50}),
     [](const testing::TestParamInfo<Clip>& info) { return std::string(info.param.name); });
 
@@ -282,6 +282,57 @@ TEST(Mpeg4Encoder, AStillScreenIsSentAsSkippedMacroblocks) {
   for (int f = 1; f < 7; ++f)
     if (r.pictures[f].skipped >= macroblocks - 2 && r.sizes[f] < r.sizes[0] / 50) ++still;
   EXPECT_GE(still, 5);
+}
+
+// A flat desktop whose colour drifts by one step every picture (and its brightness every
+// third), with a textured window moving over it: the quantiser climbs, yet the flat part
+// must come out exact (one step off all over is what a viewer sees as a tinted screen), and
+// a picture changed all over goes as an I-VOP.
+TEST(Mpeg4Encoder, AFlatBackgroundChangingShadeStaysExact) {
+  const int w = 256, h = 144, frames = 12;
+  VideoEncoder encoder;
+  EncoderSettings s;
+  s.width = w;
+  s.height = h;
+  s.time_resolution = 10;
+  s.bit_rate = 25000;
+  s.key_interval = 100;
+  ASSERT_TRUE(encoder.Open(s));
+  mpeg::YuvPicture p;
+  ASSERT_TRUE(p.Allocate(w, h));
+  std::vector<uint8_t> out;
+  int coarse = 0;  // P pictures coded at quantiser 4
+  for (int f = 0; f < frames; ++f) {
+    const int shade = f / 3, x0 = 16 + 4 * f;  // the window: 40 x 40 at (x0, 96)
+    auto window = [&](int x, int y) { return x >= x0 && x < x0 + 40 && y >= 96 && y < 136; };
+    for (int y = 0; y < p.mb_height * 16; ++y)
+      for (int x = 0; x < p.luma_stride; ++x)
+        if (window(x, y))
+          Panning(0, x - x0, y, &p.y[static_cast<size_t>(y) * p.luma_stride + x]);
+        else
+          p.y[static_cast<size_t>(y) * p.luma_stride + x] = static_cast<uint8_t>(100 + shade);
+    for (int y = 0; y < p.mb_height * 8; ++y)
+      for (int x = 0; x < p.chroma_stride; ++x) {
+        p.cb[static_cast<size_t>(y) * p.chroma_stride + x] = static_cast<uint8_t>(window(2 * x, 2 * y) ? 128 : 140 + f);
+        p.cr[static_cast<size_t>(y) * p.chroma_stride + x] = static_cast<uint8_t>(window(2 * x, 2 * y) ? 128 : 110 - f);
+      }
+    const EncodedPicture e = encoder.Encode(p, false, &out);
+    const mpeg::YuvPicture& rec = encoder.Reconstruction();
+    if (e.quantiser > 4) continue;  // coarser quantisers cannot add a single step to a block
+    if (f > 0) EXPECT_EQ(e.key, f % 3 == 0) << "picture " << f << " (the brightness changes every third)";
+    if (!e.key && e.quantiser == 4) ++coarse;
+    // The flat part, away from the window's macroblocks (by macroblock column).
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if ((x / 16 + 1) * 16 > x0 - 16 && x / 16 * 16 < x0 + 56) continue;
+        const size_t l = static_cast<size_t>(y) * p.luma_stride + x;
+        const size_t c = static_cast<size_t>(y / 2) * p.chroma_stride + x / 2;
+        wrong += rec.y[l] != p.y[l] || rec.cb[c] != p.cb[c] || rec.cr[c] != p.cr[c];
+      }
+    EXPECT_EQ(wrong, 0) << "picture " << f << " at quantiser " << e.quantiser;
+  }
+  EXPECT_GT(coarse, 0) << "no P picture at quantiser 4: the case is not tested";
 }
 
 TEST(Mpeg4Encoder, RefusesSettingsOutOfRange) {
