@@ -1,9 +1,10 @@
 // An MPEG-4 Part 2 (ISO/IEC 14496-2) Simple Profile video encoder (pure core): I and P VOPs of
 // rectangular 4:2:0 pictures, H.263 quantisation, intra DC prediction, half-sample motion
 // compensation with a small predictive search, not-coded (skipped) macroblocks where a block
-// of the picture did not change, a key frame at a fixed interval, and rate control towards a
-// bit rate. Each key frame repeats the stream headers, so a file cut or joined at a key frame
-// decodes from there.
+// of the picture did not change, flat areas that change shade kept exact, a key frame at a
+// fixed interval and an I-VOP (also a key frame) wherever the picture changed all over, and
+// rate control towards a bit rate. Each key frame repeats the stream headers, so a file cut
+// or joined at a key frame decodes from there.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ struct EncoderSettings {
 };
 
 struct EncodedPicture {
-  bool key = false;
+  bool key = false;      // an I-VOP: at the key interval or where the picture changed all over
   int quantiser = 0;
   int skipped = 0;       // macroblocks not coded
   int intra_blocks = 0;  // intra macroblocks (all of them in a key frame)
