@@ -109,6 +109,7 @@ for row in "${rows[@]}"; do
   set -- $row
   name=head-$1-$2-$3${4:+-rgb$4}-$size-$frames
   echo "  $1 $2 $3${4:+ rgb$4}:"
-  awk '/^-+$/ {dash++; next} dash >= 3 && NF >= 2 && $1 ~ /^[0-9,]+$/' "$build/$name.txt" | head -n "$top" |
-    sed 's/^/    /'
+  # awk stops on its own: head closing the pipe would end the script under pipefail.
+  awk -v top="$top" '/^-+$/ {dash++; next} dash >= 3 && NF >= 2 && $1 ~ /^[0-9,]+$/ && ++n <= top' \
+    "$build/$name.txt" | sed 's/^/    /'
 done

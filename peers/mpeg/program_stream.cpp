@@ -147,6 +147,7 @@ void ProgramStreamMuxer::Pack(uint8_t stream_id, int64_t arrival_100ns, bool has
       b.Put(0, 1);      // scale: 128 bytes
       b.Put(512, 13);   // 64 KB
     }
+    b.AlignZero();  // whole bytes already: hands them all to body
     const uint8_t head[6] = {0, 0, 1, kSystemHeaderCode, static_cast<uint8_t>(body.size() >> 8),
                              static_cast<uint8_t>(body.size())};
     out->insert(out->end(), head, head + 6);
