@@ -20,6 +20,18 @@ constexpr double kFirstIntraShare = 0.5;
 constexpr double kSettleSeconds = 2;
 constexpr double kBeta = 0.4;
 constexpr double kSteadyFirstIntraShare = 0.4;
+// Steady: a key picture that takes a good share of its interval (a page of text) is coded
+// this much coarser than planned, and the P picture after it refines it at the planned
+// quantiser. MPEG's codes are short for small levels only: sharp text in a fine intra
+// picture is mostly escape codes, while a coarse picture and its residual both take short
+// ones (on a page of text the pair costs two thirds of the fine key picture at the same
+// error). Where the P pictures already sit at the finest quantiser, the plain key picture
+// is finer than a refinement's dead zone leaves it.
+constexpr double kCoarseKey = 4;
+constexpr double kRefineShare = 0.15;
+constexpr double kRefineAbove = 1.5;  // the P pictures' quantiser
+// Steady key pictures against the P pictures: what they code stays in view.
+constexpr double kSteadyIntraFactor = 0.5;
 
 }  // namespace
 
@@ -37,6 +49,8 @@ void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixe
   coded_share_ = 1;
   steady_ = steady;
   plan_ = deviation_ = typical_ = 0;
+  key_q_ = key_bits_ = key_carried_ = key_share_ = 0;
+  refining_ = false;
   typical_count_ = 0;
   position_ = 0;
   // The first key picture's guess, from the bits a sample gets; it is coded again if far off.
@@ -76,13 +90,25 @@ double GopRateControl::Predict(bool intra, double q) const {
 }
 
 double GopRateControl::Quantiser(bool intra) const {
+  if (steady_ && !intra && refining_) return key_q_;
+  if (steady_ && intra && RefineKey()) return Clamp(kCoarseKey * FineQuantiser(true));
+  return FineQuantiser(intra);
+}
+
+bool GopRateControl::RefineKey() const {
+  return complexity_[1] > 0 && key_share_ > kRefineShare && last_inter_q_ > kRefineAbove;
+}
+
+double GopRateControl::FineQuantiser(bool intra) const {
   if (complexity_[1] <= 0) return first_q_;
   const int n = Left(intra);
   // Steady: the key picture is planned on the P pictures' cost over the last seconds, not on
   // the last few pictures'.
   const double typical = typical_ > 0 ? std::pow(typical_, 1 / (1 - kAlpha * kBeta)) : Complexity(false);
-  double sum = (intra ? Coded(n - 1) * typical : Coded(n) * Complexity(false));
-  if (intra) sum += Complexity(true) / std::pow(kIntraFactor, kAlpha);
+  // (Steady: a key picture's complexity is that of the pair where it was refined.)
+  double sum = (intra ? Coded(n - (steady_ ? 2 : 1)) * typical : Coded(n) * Complexity(false));
+  const double factor = steady_ ? kSteadyIntraFactor : kIntraFactor;
+  if (intra) sum += Complexity(true) / std::pow(factor, kAlpha);
   double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
   if (!intra && typical_ > 0) {
     // Steady: a P picture's quantiser follows its content's cost only weakly; its level is
@@ -96,7 +122,7 @@ double GopRateControl::Quantiser(bool intra) const {
     q = std::pow(Complexity(true) / (Remaining(true) * (steady_ ? kSteadyFirstIntraShare : kFirstIntraShare)),
                  1 / kAlpha);
   } else if (intra) {
-    q *= kIntraFactor;
+    q *= factor;
     // However cheap the P pictures look, they keep a good part of the interval: a new window
     // or a scroll needs room.
     const double cap = Remaining(true) * kIntraShare;
@@ -122,11 +148,12 @@ double GopRateControl::Retry(bool intra, double q, uint64_t bits) const {
   GopRateControl learnt = *this;
   learnt.complexity_[intra ? 1 : 0] = std::max(1.0, b * std::pow(q, kAlpha));
   double next = 0;
-  if (intra) {
+  if (intra && (!steady_ || complexity_[1] <= 0)) {
     // A key picture off its share by more than a third: every P picture after it pays.
+    // (Steady: only the first, whose quantiser is a guess.)
     const double share = Predict(true, q);
     if (complexity_[1] <= 0 || b > share * 1.4 || b < share * 0.7) next = learnt.Quantiser(true);
-  } else {
+  } else if (!intra && !(steady_ && refining_)) {  // (a refinement is large by design)
     // A P picture far over its share (a new window): coarser, the rest of the interval
     // would otherwise pay for it. The first P picture's quantiser came from the key picture,
     // not from what P pictures cost (noise costs as much in either): no bound on the step.
@@ -154,7 +181,35 @@ uint64_t GopRateControl::Stuffing(double q, uint64_t bits) const {
 
 void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffing) {
   const double b = static_cast<double>(bits);
-  if (q > 0) {
+  const double spent = b + static_cast<double>(stuffing);
+  const int n = key_interval_;
+  // Steady: the P pictures' share, what is left of the interval after the key picture (and
+  // its refinement) and the part of the debt carried in that this interval settles.
+  auto plan = [&](double key_bits, int pictures) {
+    plan_ = n > pictures ? std::max(frame_bits_ * 0.3, (n * frame_bits_ - key_carried_ - key_bits) / (n - pictures))
+                         : frame_bits_;
+    deviation_ = 0;
+    key_share_ = key_bits / (n * frame_bits_);
+  };
+  if (steady_ && intra) {
+    key_carried_ = balance_ * std::min(1.0, n / std::max(fps_, 1.0));
+    refining_ = RefineKey();
+    if (refining_) {
+      key_q_ = FineQuantiser(true);  // before this picture changes what it plans on
+      key_bits_ = spent;
+    } else {
+      complexity_[1] = std::max(1.0, b * std::pow(q, kAlpha));
+      last_intra_q_ = q;
+    }
+    plan(spent, 1);
+  } else if (steady_ && refining_ && q > 0) {
+    // The refinement: the key picture's cost is that of the pair, at this quantiser.
+    const double pair = key_bits_ + spent;
+    complexity_[1] = std::max(1.0, pair * std::pow(q, kAlpha));
+    last_intra_q_ = q;
+    refining_ = false;
+    plan(pair, 2);
+  } else if (q > 0) {
     const double c = std::max(1.0, b * std::pow(q, kAlpha));
     // P pictures of a screen come and go (a still second, then a new window): their
     // complexity is a running mean.
@@ -167,17 +222,7 @@ void GopRateControl::Update(bool intra, double q, uint64_t bits, uint64_t stuffi
     }
     if (intra) last_intra_q_ = q;
   }
-  const double spent = b + static_cast<double>(stuffing);
-  if (intra && steady_) {
-    // The P pictures' share: what is left of the interval after the key picture and the
-    // part of the debt carried in that this interval settles.
-    const int n = key_interval_;
-    const double carried = balance_ * std::min(1.0, n / std::max(fps_, 1.0));
-    plan_ = n > 1 ? std::max(frame_bits_ * 0.3, (n * frame_bits_ - carried - spent) / (n - 1)) : frame_bits_;
-    deviation_ = 0;
-  } else if (steady_) {
-    deviation_ += spent - plan_;
-  }
+  if (steady_ && !intra && !refining_) deviation_ += spent - plan_;
   coded_share_ = 0.9 * coded_share_ + 0.1 * (q > 0 ? 1.0 : 0.0);
   position_ = intra ? 1 : position_ + 1;
   balance_ += spent - frame_bits_;

@@ -20,7 +20,8 @@ class GopRateControl {
   // holds steady through the phases of screen content (a page scrolls, then rests) instead of
   // meeting each interval's budget by its end: it follows their cost of the last seconds,
   // and what they spend beyond their share is settled over a few seconds (a quantiser that
-  // swings with each phase costs far more quality than the budget's slack).
+  // swings with each phase costs far more quality than the budget's slack); a key picture
+  // that takes a good share of its interval is coded coarse and the next P picture refines it.
   void Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval, double min_q,
              double max_q, double max_picture_bits, bool steady = false);
   // The quantiser for the next picture (fractional; an encoder with whole quantisers rounds).
@@ -39,6 +40,8 @@ class GopRateControl {
 
  private:
   double Clamp(double q) const;
+  double FineQuantiser(bool intra) const;  // Quantiser but for steady key pictures' coarsening
+  bool RefineKey() const;                  // whether the next key picture is coded coarse and refined
   double Remaining(bool intra) const;  // the budget of what is left of the interval
   int Left(bool intra) const;          // pictures left in the interval, this one included
   double Complexity(bool intra) const;
@@ -54,12 +57,16 @@ class GopRateControl {
   // its rate, or frames the source skipped): repeats cost next to nothing, so the budget of
   // what is left goes to the coded pictures among them.
   double coded_share_ = 1;
-  // Steady P pictures only:
+  // Steady mode only:
   bool steady_ = false;
   double plan_ = 0;       // bits a P picture of this interval is planned to take (0: no plan yet)
   double deviation_ = 0;  // bits this interval's P pictures spent beyond the plan
   double typical_ = 0;    // mean of the P pictures' complexity^(1 - kAlpha kBeta), last seconds
-  int typical_count_ = 0;  // bits this interval's P pictures spent beyond the plan
+  int typical_count_ = 0;
+  bool refining_ = false;  // the next coded P picture refines the key picture
+  double key_q_ = 0;       // the refinement's quantiser
+  double key_bits_ = 0, key_carried_ = 0;  // the key picture's bits, the debt its interval settles
+  double key_share_ = 0;   // of the last key picture (with its refinement) in its interval
   int key_interval_ = 60;
   int position_ = 0;  // pictures since the last I picture
   double min_q_ = 1, max_q_ = 31;
