@@ -30,8 +30,12 @@ constexpr double kSteadyFirstIntraShare = 0.4;
 constexpr double kCoarseKey = 4;
 constexpr double kRefineShare = 0.15;
 constexpr double kRefineAbove = 1.5;  // the P pictures' quantiser
-// Steady key pictures against the P pictures: what they code stays in view.
-constexpr double kSteadyIntraFactor = 0.5;
+// Key intervals shorter than this (seconds) are not refined: the pair pays off over what
+// stays in view, and the coarse picture shows for a frame once an interval.
+constexpr double kRefineInterval = 1;
+// A refined key picture's quantiser against the P pictures': what it codes stays in view,
+// and the pair costs less than a key picture as fine.
+constexpr double kRefinedIntraFactor = 0.5;
 
 }  // namespace
 
@@ -96,7 +100,8 @@ double GopRateControl::Quantiser(bool intra) const {
 }
 
 bool GopRateControl::RefineKey() const {
-  return complexity_[1] > 0 && key_share_ > kRefineShare && last_inter_q_ > kRefineAbove;
+  return complexity_[1] > 0 && key_share_ > kRefineShare && last_inter_q_ > kRefineAbove &&
+         key_interval_ >= fps_ * kRefineInterval;
 }
 
 double GopRateControl::FineQuantiser(bool intra) const {
@@ -107,7 +112,7 @@ double GopRateControl::FineQuantiser(bool intra) const {
   const double typical = typical_ > 0 ? std::pow(typical_, 1 / (1 - kAlpha * kBeta)) : Complexity(false);
   // (Steady: a key picture's complexity is that of the pair where it was refined.)
   double sum = (intra ? Coded(n - (steady_ ? 2 : 1)) * typical : Coded(n) * Complexity(false));
-  const double factor = steady_ ? kSteadyIntraFactor : kIntraFactor;
+  const double factor = steady_ && RefineKey() ? kRefinedIntraFactor : kIntraFactor;
   if (intra) sum += Complexity(true) / std::pow(factor, kAlpha);
   double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
   if (!intra && typical_ > 0) {
