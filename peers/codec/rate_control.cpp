@@ -37,6 +37,10 @@ constexpr double kRefineInterval = 1;
 // and the pair costs less than a key picture as fine.
 constexpr double kRefinedIntraFactor = 0.5;
 
+// The quantiser at which a picture of this complexity takes these bits (the size model
+// complexity / q^kAlpha solved for q).
+double QuantiserFor(double complexity, double bits) { return std::pow(complexity / bits, 1 / kAlpha); }
+
 }  // namespace
 
 void GopRateControl::Reset(uint32_t bit_rate, double frames_per_second, int pixels, int key_interval,
@@ -114,24 +118,23 @@ double GopRateControl::FineQuantiser(bool intra) const {
   double sum = (intra ? Coded(n - (steady_ ? 2 : 1)) * typical : Coded(n) * Complexity(false));
   const double factor = steady_ && RefineKey() ? kRefinedIntraFactor : kIntraFactor;
   if (intra) sum += Complexity(true) / std::pow(factor, kAlpha);
-  double q = std::pow(sum / Remaining(intra), 1 / kAlpha);
+  double q = QuantiserFor(sum, Remaining(intra));
   if (!intra && typical_ > 0) {
     // Steady: a P picture's quantiser follows its content's cost only weakly; its level is
     // set by what the P pictures of the last seconds cost against their share.
-    const double level = std::pow(typical_ * coded_share_ / (Remaining(false) / n), 1 / kAlpha);
+    const double level = QuantiserFor(typical_ * coded_share_, Remaining(false) / n);
     q = level * std::pow(Complexity(false), kBeta);
   }
   if (intra && complexity_[0] <= 0) {
     // No P picture yet to say what the interval's others cost: the key picture takes a
     // fixed share (screen content: the P pictures after it mostly move or keep it).
-    q = std::pow(Complexity(true) / (Remaining(true) * (steady_ ? kSteadyFirstIntraShare : kFirstIntraShare)),
-                 1 / kAlpha);
+    q = QuantiserFor(Complexity(true), Remaining(true) * (steady_ ? kSteadyFirstIntraShare : kFirstIntraShare));
   } else if (intra) {
     q *= factor;
     // However cheap the P pictures look, they keep a good part of the interval: a new window
     // or a scroll needs room.
     const double cap = Remaining(true) * kIntraShare;
-    if (Predict(true, q) > cap) q = std::pow(Complexity(true) / cap, 1 / kAlpha);
+    if (Predict(true, q) > cap) q = QuantiserFor(Complexity(true), cap);
   }
   // The first P pictures after the key picture: as fine as it was, until their own cost is
   // known (screen content's P pictures mostly keep what the key picture coded; what they
@@ -143,7 +146,7 @@ double GopRateControl::FineQuantiser(bool intra) const {
   // Never a picture the decoder's buffer cannot hold.
   if (max_picture_bits_ > 0) {
     const double limit = max_picture_bits_ * (intra ? 0.5 : 0.25);
-    if (Predict(intra, q) > limit) q = Clamp(std::pow(Complexity(intra) / limit, 1 / kAlpha));
+    if (Predict(intra, q) > limit) q = Clamp(QuantiserFor(Complexity(intra), limit));
   }
   return q;
 }
@@ -165,7 +168,7 @@ double GopRateControl::Retry(bool intra, double q, uint64_t bits) const {
     const double share = Remaining(false) / Coded(Left(false));
     const double step = complexity_[0] > 0 ? 2.5 : max_q_;
     if (b > 2.5 * share && b > 2 * Predict(false, q))
-      next = Clamp(std::min(q * step, q * std::pow(b / (1.5 * share), 1 / kAlpha)));
+      next = Clamp(std::min(q * step, q * QuantiserFor(b, 1.5 * share)));
   }
   if (max_picture_bits_ > 0 && b > max_picture_bits_ * (intra ? 0.5 : 0.25))
     next = std::max(next, Clamp(q * 1.5));
