@@ -35,9 +35,7 @@ bool RgbEncoder::Open(const RgbSource& source) {
 }
 
 size_t RgbEncoder::FrameBytes() const {
-  if (source_.bits_per_pixel == 12) return mpeg::I420Bytes(source_.width, source_.height);
-  const size_t stride = (static_cast<size_t>(source_.width) * source_.bits_per_pixel + 31) / 32 * 4;
-  return stride * static_cast<size_t>(source_.height);
+  return mpeg::FrameBytes(source_.width, source_.height, source_.bits_per_pixel);
 }
 
 bool RgbEncoder::Encode(const uint8_t* rgb, size_t bytes, std::vector<uint8_t>* out, bool* key) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "peers/codec/block_ops.h"
+#include "peers/codec/rgb_convert.h"
 
 namespace mpeg {
 
@@ -183,6 +184,13 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bpp, bool bottom_up, YuvPic
 size_t I420Bytes(int width, int height) {
   if (width <= 0 || height <= 0 || (width & 1) || (height & 1)) return 0;
   return static_cast<size_t>(width) * static_cast<size_t>(height) * 3 / 2;
+}
+
+size_t FrameBytes(int width, int height, int bits_per_pixel) {
+  if (width <= 0 || height <= 0) return 0;
+  if (bits_per_pixel == 12) return I420Bytes(width, height);
+  if (bits_per_pixel != 24 && bits_per_pixel != 32) return 0;
+  return static_cast<size_t>(RgbStride(width, bits_per_pixel)) * static_cast<size_t>(height);
 }
 
 bool RgbToI420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool bottom_up, int width, int height,

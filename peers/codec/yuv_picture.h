@@ -30,6 +30,9 @@ void RgbToYuv420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool botto
 // Planar 4:2:0 frames as a video pin carries them ("IYUV"/"I420": the Y plane, then Cb, then
 // Cr, top row first, rows as wide as the plane). Only even sizes have them here: 0 bytes for others.
 size_t I420Bytes(int width, int height);
+// Bytes of one uncompressed frame as a video pin carries it: 12 (I420, as above), or 24 and 32
+// (RGB rows padded to 4 bytes); 0 for other depths and sizes.
+size_t FrameBytes(int width, int height, int bits_per_pixel);
 // The same conversion as RgbToYuv420 into an I420 frame of I420Bytes(width, height) bytes at
 // out: one pass from the RGB frame to what the encoders take. False for odd sizes.
 bool RgbToI420(const uint8_t* rgb, int stride, int bytes_per_pixel, bool bottom_up, int width, int height,

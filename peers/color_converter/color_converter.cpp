@@ -26,8 +26,7 @@ HRESULT ColorConverterFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
 }
 
 HRESULT ColorConverterFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
-  if (index < 0) return E_INVALIDARG;
-  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
+  return dsb::I420InputType(index, mt);
 }
 
 HRESULT ColorConverterFilter::CheckTransform(const AM_MEDIA_TYPE& in, const AM_MEDIA_TYPE& out) {

@@ -51,7 +51,9 @@ HRESULT MakeI420Type(int width, int height, REFERENCE_TIME frame_time, AM_MEDIA_
   return CopyMediaType(*out, type.Get());
 }
 
-HRESULT PartialI420Type(AM_MEDIA_TYPE* out) {
+HRESULT I420InputType(int index, AM_MEDIA_TYPE* out) {
+  if (index < 0) return E_INVALIDARG;
+  if (index > 0) return VFW_S_NO_MORE_ITEMS;
   MediaType type;
   type->majortype = MEDIATYPE_Video;
   type->subtype = MEDIASUBTYPE_IYUV;

@@ -10,8 +10,9 @@ namespace dsb {
 const VIDEOINFOHEADER* I420VideoInfo(const AM_MEDIA_TYPE& mt);
 // A full IYUV type of that size and frame time (width and height even, > 0).
 HRESULT MakeI420Type(int width, int height, REFERENCE_TIME frame_time, AM_MEDIA_TYPE* out);
-// The partial type (video, IYUV, no format) an input pin lists to say it prefers IYUV.
-HRESULT PartialI420Type(AM_MEDIA_TYPE* out);
+// An input pin's list of preferred types when it prefers IYUV: at index 0 the partial type
+// (video, IYUV, no format), then no more.
+HRESULT I420InputType(int index, AM_MEDIA_TYPE* out);
 // Whether a pin lists a type of IYUV among its preferred ones.
 bool PrefersI420(IPin* pin);
 

@@ -69,22 +69,18 @@ bool VideoEncoderFilter::ReadInput(const AM_MEDIA_TYPE& mt, InputFormat* f) {
     return false;
   const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt.pbFormat);
   const BITMAPINFOHEADER& bih = vih->bmiHeader;
-  if (dsb::I420VideoInfo(mt)) {
-    f->width = bih.biWidth;
-    f->height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-    f->bits = 12;
-    f->bottom_up = false;
-    f->frame_time = vih->AvgTimePerFrame;
-    return f->width <= 4096 && f->height <= 2800;
-  }
   int bits = 0;
-  if (mt.subtype == MEDIASUBTYPE_RGB24 && bih.biBitCount == 24) bits = 24;
-  if (mt.subtype == MEDIASUBTYPE_RGB32 && bih.biBitCount == 32) bits = 32;
-  if (bits == 0 || bih.biCompression != BI_RGB || bih.biWidth <= 0 || bih.biHeight == 0) return false;
+  if (dsb::I420VideoInfo(mt)) {
+    bits = 12;
+  } else {
+    if (mt.subtype == MEDIASUBTYPE_RGB24 && bih.biBitCount == 24) bits = 24;
+    if (mt.subtype == MEDIASUBTYPE_RGB32 && bih.biBitCount == 32) bits = 32;
+    if (bits == 0 || bih.biCompression != BI_RGB || bih.biWidth <= 0 || bih.biHeight == 0) return false;
+  }
   f->width = bih.biWidth;
   f->height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
   f->bits = bits;
-  f->bottom_up = bih.biHeight > 0;
+  f->bottom_up = bits != 12 && bih.biHeight > 0;  // YUV rows run top-down
   f->frame_time = vih->AvgTimePerFrame;
   return f->width <= 4096 && f->height <= 2800;
 }
@@ -95,8 +91,7 @@ HRESULT VideoEncoderFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
 }
 
 HRESULT VideoEncoderFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
-  if (index < 0) return E_INVALIDARG;
-  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
+  return dsb::I420InputType(index, mt);
 }
 
 VideoEncoderFilter::Coding VideoEncoderFilter::ChooseCoding(const InputFormat& f) {
@@ -260,7 +255,7 @@ HRESULT VideoEncoderFilter::ProcessSample(IMediaSample* in) {
   const bool planar = input_.bits == 12;
   const long stride = static_cast<long>(((input_.width * input_.bits + 31) / 32) * 4);
   const long length = in->GetActualDataLength();
-  const long frame = planar ? static_cast<long>(mpeg::I420Bytes(input_.width, input_.height)) : stride * input_.height;
+  const long frame = static_cast<long>(mpeg::FrameBytes(input_.width, input_.height, input_.bits));
   if (length < frame) return S_OK;  // not a whole frame
 
   // Slots are frame times of the source rate; each makes `repeat` coded pictures.

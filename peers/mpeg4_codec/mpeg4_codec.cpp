@@ -149,8 +149,7 @@ HRESULT Mpeg4CodecFilter::CheckInputType(const AM_MEDIA_TYPE& in) {
 }
 
 HRESULT Mpeg4CodecFilter::GetInputType(int index, AM_MEDIA_TYPE* mt) {
-  if (index < 0) return E_INVALIDARG;
-  return index == 0 ? dsb::PartialI420Type(mt) : VFW_S_NO_MORE_ITEMS;
+  return dsb::I420InputType(index, mt);
 }
 
 mpeg4::RgbSource Mpeg4CodecFilter::Source(const AM_MEDIA_TYPE& in) const {

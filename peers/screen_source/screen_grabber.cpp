@@ -50,10 +50,7 @@ bool ScreenGrabber::Grab(int left, int top) {
 }
 
 uint32_t ScreenGrabber::FrameBytes(int width, int height, int bits_per_pixel) {
-  if (width <= 0 || height <= 0) return 0;
-  if (bits_per_pixel == 12) return static_cast<uint32_t>(mpeg::I420Bytes(width, height));
-  if (bits_per_pixel != 24 && bits_per_pixel != 32) return 0;
-  return RgbStride(width, bits_per_pixel) * static_cast<uint32_t>(height);
+  return static_cast<uint32_t>(mpeg::FrameBytes(width, height, bits_per_pixel));
 }
 
 void ScreenGrabber::CopyTo(uint8_t* destination) const {
